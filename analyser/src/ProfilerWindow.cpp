@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 
 namespace talvor::analyser {
 
@@ -314,7 +315,31 @@ void ProfilerWindow::stateChanged()
     m_miTalvor->setEnabled(p.miTalvorEnabled);
     m_miExit->setEnabled(p.miExitEnabled);
     m_miReplay->setChecked(p.miReplayChecked);
+    showNotice(p.runTimeNotice);
     m_updating = false;
+}
+
+void ProfilerWindow::showNotice(const std::string& notice)
+{
+    // A run-time output notice stands in a status line under the buttons; the
+    // window grows by the line while it is there.
+    const QString text = QString::fromStdString(notice);
+    if (!m_notice) {
+        if (text.isEmpty())
+            return;
+        m_notice = new QLabel(this);
+        m_notice->setObjectName("runTimeNotice");
+        m_notice->setTextFormat(Qt::PlainText);
+        m_notice->setWordWrap(true);
+        m_notice->setFixedWidth(kInnerWidth - 16);
+        statusBar()->addWidget(m_notice, 1);
+        statusBar()->setSizeGripEnabled(false);
+    }
+    if (m_notice->text() == text && statusBar()->isVisible() == !text.isEmpty())
+        return;
+    m_notice->setText(text);
+    statusBar()->setVisible(!text.isEmpty());
+    adjustSize();
 }
 
 void ProfilerWindow::windowChanged()

@@ -108,6 +108,7 @@ private:
     void registerEndpoint();
     void showWordDataEditor();
     void applyColours();
+    void showNotice(const std::string& notice);
 
     Profiler& m_profiler;
     PlatformHost& m_host;
@@ -120,6 +121,7 @@ private:
     std::unique_ptr<DisplayChoosers> m_choosers;
     QLabel* m_lblSay = nullptr;
     QLabel* m_lblWord = nullptr;
+    QLabel* m_notice = nullptr;  // the status line's text, made when first needed
     WordListBox* m_cboWordName = nullptr;
     std::array<QPushButton*, kButtonCount> m_buttons{};
     QAction* m_miTalvor = nullptr;

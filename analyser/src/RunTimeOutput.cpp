@@ -17,7 +17,7 @@ void Profiler::runTimeOutputEndOfRecording()
 {
     if (!m_runTimeOutputServices)
         return;
-    RunTimeResultOutput(m_module, *m_runTimeOutputServices)
+    RunTimeResultOutput(m_module, *m_runTimeOutputServices, m_runTimeDelivery)
         .endOfRecording(profilerMode, status, lblWord.text, wIndex, uChainview);
 }
 
@@ -25,7 +25,23 @@ void Profiler::runTimeOutputAnswerKey(std::int32_t k)
 {
     if (!m_runTimeOutputServices)
         return;
-    RunTimeResultOutput(m_module, *m_runTimeOutputServices).recogniserAnswered(lblWord.text, k);
+    RunTimeResultOutput(m_module, *m_runTimeOutputServices, m_runTimeDelivery).recogniserAnswered(lblWord.text, k);
+}
+
+void Profiler::runTimeListeningStarts()
+{
+    showRunTimeNotice("");
+    if (!m_runTimeOutputServices)
+        return;
+    RunTimeResultOutput(m_module, *m_runTimeOutputServices, m_runTimeDelivery).listeningStarts();
+}
+
+void Profiler::showRunTimeNotice(const std::string& line)
+{
+    if (runTimeNotice == line)
+        return;
+    runTimeNotice = line;
+    changed();
 }
 
 }  // namespace talvor::analyser

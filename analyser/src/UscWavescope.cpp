@@ -24,7 +24,11 @@ UscWavescope::UscWavescope(std::unique_ptr<analyser::AnalyserEngine> engine)
     // file is a message box while the window is shown, a line on standard
     // error while the analyser listens hidden.
     m_outputServices = std::make_unique<analyser::PlatformRunTimeOutputServices>(
-        [this] { return m_profiler && m_profiler->windowShown; });
+        [this] { return m_profiler && m_profiler->windowShown; },
+        [this](const std::string& line) {
+            if (m_profiler)
+                m_profiler->showRunTimeNotice(line);
+        });
     m_profiler->setRunTimeOutputServices(m_outputServices.get());
     m_module.InitModeNames();
 }
@@ -110,6 +114,7 @@ ControlResult UscWavescope::LoadMode(std::int32_t pMode, const std::string& vNam
     if (m_module.runTime.RTmode < 1)
         return ShowWavescope(1);
     p.miReplayChecked = false;
+    p.runTimeListeningStarts();
     m_window->stateChanged();
     p.cmdRepeat_Click();
     if (m_module.runTime.RThide == 1) {

@@ -133,6 +133,25 @@ int main(int argc, char** argv)
         p.Form_KeyDown(analyser::TokenKeyDone);
         shoot(w, "mode" + std::to_string(s.mode) + "-no-word");
     }
+    // Run-time listening whose words no window takes: the status line says so.
+    {
+        UscWavescope w(std::make_unique<SilentEngine>());
+        analyser::test::FakeDtw dtw;
+        analyser::test::FakeChainview chainview;
+        w.SetAppPath(root);
+        w.SetControls(&dtw, &chainview);
+        w.SetRunTimeMode(RTWindowMessage, kDefaultRTfile, "No receiver of the render tool", kDefaultRTmsg, 0,
+                         kDefaultRTip, kDefaultRTport, 0, 0);
+        analyser::Profiler& p = w.profiler();
+        if (p.SetMode(8, "digits", "", "work1")) {
+            p.caption = std::string(kCaptionWavescope) + w.state().ModeNames(8);
+            p.setShown(true);
+            p.runTimeListeningStarts();
+            p.cmdRepeat_Click();
+            p.Form_KeyDown(analyser::TokenKeyDone);
+            shoot(w, "mode8-runtime-undelivered");
+        }
+    }
     std::printf("%d PNGs in %s\n", written, out.c_str());
     return written > 0 ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 #include "common/ResultFile.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +113,21 @@ bool writeResultFile(const std::string& programFolder, const std::string& name, 
         return false;
     }
     return writeFileWhole(path, text, error);
+}
+
+bool removeLeftoverResultFile(const std::string& path, std::string* error)
+{
+    if (!resultFileProblem(path).empty())
+        return true;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+        return true;
+    if (error)
+        *error = "the result file " + path + " left by an earlier run could not be removed (" +
+                 std::strerror(errno) + "); a receiver may show its word as new";
+    return false;
 }
 
 }  // namespace talvor

@@ -25,6 +25,7 @@
 // answer (a word index), and the command keys 26670 (enable, raise, repaint),
 // 26672 (exit), 26674 (hide), 26675 (enable).
 
+#include "analyser/RunTimeOutput.h"
 #include "common/ControlInterfaces.h"
 #include "common/ModuleState.h"
 #include "common/StatwalkConfig.h"
@@ -336,6 +337,13 @@ public:
     // The recogniser's run-time output steps (analyser/src/RunTimeOutput.cpp).
     void runTimeOutputEndOfRecording();
     void runTimeOutputAnswerKey(std::int32_t k);
+    // Run-time listening starts (the analyser opens in run-time recognition):
+    // the status line is cleared, undelivered words are counted afresh and a
+    // result file left by an earlier run is removed.
+    void runTimeListeningStarts();
+    // A run-time output notice for the window's status line ("" for none).
+    void showRunTimeNotice(const std::string& line);
+    std::string runTimeNotice;
     // Where run-time results go (windows, messages, the message box); not
     // owned.  Without services nothing leaves the analyser.
     void setRunTimeOutputServices(RunTimeOutputServices* services) { m_runTimeOutputServices = services; }
@@ -365,6 +373,7 @@ private:
     worddata::WordDataStore m_store;
     std::unique_ptr<worddata::MessageOutput> m_storeMessages;
     RunTimeOutputServices* m_runTimeOutputServices = nullptr;
+    RunTimeDelivery m_runTimeDelivery;
     bool m_listening = false;
     bool m_loaded = false;
     int m_busy = 0;

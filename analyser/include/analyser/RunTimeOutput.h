@@ -28,6 +28,14 @@
 //     the analyser's window is visible, one line on standard error when it
 //     listens hidden) and listening goes on.
 //   - A recognised index below 0 (nothing recognised) sends nothing.
+//   - Words that cannot be posted (no window has the caption, the caption
+//     names a window of this process, or the post is refused) are reported
+//     once when the first of them is dropped, and once more when words reach
+//     a receiver again: one line on standard error, and the same line in the
+//     analyser's status while its window is shown.  No line per word.
+//   - When run-time listening starts, a result file left by an earlier run
+//     (a regular file under the result file's name) is removed, so that no
+//     receiver takes an old word for a new one.
 
 #include <cstdint>
 #include <string>
@@ -54,6 +62,19 @@ public:
     virtual bool windowVisible() = 0;
     virtual void messageBox(const std::string& text) = 0;
     virtual void errorLine(const std::string& line) = 0;
+    // One line in the analyser window's status (shown while it is visible).
+    virtual void statusLine(const std::string& line) = 0;
+    // Where the windows of receivers are found: the per-user folder of window
+    // sockets, which a receiver shares only when it runs as the same user with
+    // the same XDG_RUNTIME_DIR.
+    virtual std::string windowFolder() = 0;
+};
+
+// Whether run-time words reach their receiver, kept from one utterance to the
+// next so that a run of undelivered words is told once.
+struct RunTimeDelivery {
+    bool dropping = false;    // the last word could not be posted
+    std::int64_t dropped = 0; // words not posted since the first of them
 };
 
 // Results in mode 12 are passed on for ranking positions 0..9.
@@ -66,7 +87,14 @@ std::int32_t nextUtteranceCount(std::int32_t count);
 
 class RunTimeResultOutput {
 public:
+    // The delivery record is the caller's when given (it outlives one
+    // utterance), else the output's own.
     RunTimeResultOutput(ModuleState& state, RunTimeOutputServices& services);
+    RunTimeResultOutput(ModuleState& state, RunTimeOutputServices& services, RunTimeDelivery& delivery);
+
+    // Run-time listening starts: the delivery record starts afresh and, for
+    // the result file output, a file left under its name is removed.
+    void listeningStarts();
 
     // End of one recording.  mode: the analyser's operating mode; status: the
     // token status (only 0 produces output); word: the text of the word label
@@ -83,11 +111,18 @@ private:
     void writeFile(const std::string& word);
     // The receiver's window, or 0 (none, or a window of this process).
     std::uint32_t receiver();
-    void postOne(std::uint32_t window, std::int32_t index);
-    void postRanked(std::uint32_t window, ChainviewControl* chainview);
+    bool postOne(std::uint32_t window, std::int32_t index);
+    bool postRanked(std::uint32_t window, ChainviewControl* chainview);
+    // The delivery of one result: reported when it is the first dropped, or
+    // the first delivered after dropped ones.  why: the reason a word was
+    // dropped, "" when it was delivered.
+    void delivered(const std::string& why);
+    void report(const std::string& line);
 
     ModuleState& m_state;
     RunTimeOutputServices& m_services;
+    RunTimeDelivery m_ownDelivery;
+    RunTimeDelivery& m_delivery;
 };
 
 }  // namespace talvor::analyser

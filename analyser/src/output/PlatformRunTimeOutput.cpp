@@ -4,12 +4,14 @@
 #include <utility>
 
 #include "platform/Dialogs.h"
+#include "platform/Process.h"
 #include "platform/Window.h"
 
 namespace talvor::analyser {
 
-PlatformRunTimeOutputServices::PlatformRunTimeOutputServices(std::function<bool()> windowVisible)
-    : m_windowVisible(std::move(windowVisible))
+PlatformRunTimeOutputServices::PlatformRunTimeOutputServices(std::function<bool()> windowVisible,
+                                                             std::function<void(const std::string&)> showStatus)
+    : m_windowVisible(std::move(windowVisible)), m_showStatus(std::move(showStatus))
 {
 }
 
@@ -44,6 +46,17 @@ void PlatformRunTimeOutputServices::errorLine(const std::string& line)
 {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
+}
+
+void PlatformRunTimeOutputServices::statusLine(const std::string& line)
+{
+    if (m_showStatus)
+        m_showStatus(line);
+}
+
+std::string PlatformRunTimeOutputServices::windowFolder()
+{
+    return platform::runtimeDir();
 }
 
 }  // namespace talvor::analyser

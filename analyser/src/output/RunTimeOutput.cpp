@@ -18,8 +18,28 @@ std::int32_t nextUtteranceCount(std::int32_t count)
 }
 
 RunTimeResultOutput::RunTimeResultOutput(ModuleState& state, RunTimeOutputServices& services)
-    : m_state(state), m_services(services)
+    : m_state(state), m_services(services), m_delivery(m_ownDelivery)
 {
+}
+
+RunTimeResultOutput::RunTimeResultOutput(ModuleState& state, RunTimeOutputServices& services,
+                                         RunTimeDelivery& delivery)
+    : m_state(state), m_services(services), m_delivery(delivery)
+{
+}
+
+void RunTimeResultOutput::listeningStarts()
+{
+    m_delivery = {};
+    if (m_state.runTime.RTmode != RTTextFile)
+        return;
+    // A name the writer refuses is reported at the first word, as before.
+    const std::string path = resultFilePath(m_state.AppPath, m_state.runTime.RTfile);
+    if (path.empty())
+        return;
+    std::string error;
+    if (!removeLeftoverResultFile(path, &error))
+        report("Run-time output: " + error);
 }
 
 void RunTimeResultOutput::endOfRecording(std::int32_t mode, std::int32_t status, const std::string& word,
@@ -46,10 +66,8 @@ void RunTimeResultOutput::endOfRecording(std::int32_t mode, std::int32_t status,
     const std::uint32_t window = receiver();
     if (window == 0)
         return;
-    if (mode == ModeSpeakRecognizeDtw)
-        postOne(window, wordIndex);
-    else
-        postRanked(window, chainview);
+    const bool posted = mode == ModeSpeakRecognizeDtw ? postOne(window, wordIndex) : postRanked(window, chainview);
+    delivered(posted ? "" : "the window \"" + m_state.runTime.RTwCapt + "\" did not take the recognised word");
     m_state.runTime.RTcount = nextUtteranceCount(m_state.runTime.RTcount);
 }
 
@@ -64,7 +82,8 @@ void RunTimeResultOutput::recogniserAnswered(const std::string& word, std::int32
         const std::uint32_t window = receiver();
         if (window == 0)
             return;
-        postOne(window, k);
+        const bool posted = postOne(window, k);
+        delivered(posted ? "" : "the window \"" + m_state.runTime.RTwCapt + "\" did not take the recognised word");
         m_state.runTime.RTcount = nextUtteranceCount(m_state.runTime.RTcount);
     }
 }
@@ -84,22 +103,30 @@ void RunTimeResultOutput::writeFile(const std::string& word)
 
 std::uint32_t RunTimeResultOutput::receiver()
 {
-    const std::uint32_t window = m_services.findWindow(m_state.runTime.RTwCapt);
-    if (window == 0 || m_services.isOwnWindow(window))
+    const std::string& caption = m_state.runTime.RTwCapt;
+    const std::uint32_t window = m_services.findWindow(caption);
+    if (window == 0) {
+        delivered("no window has the caption \"" + caption + "\"");
         return 0;
+    }
+    if (m_services.isOwnWindow(window)) {
+        delivered("the caption \"" + caption + "\" is a window of the workbench itself, which is never posted to");
+        return 0;
+    }
     return window;
 }
 
-void RunTimeResultOutput::postOne(std::uint32_t window, std::int32_t index)
+bool RunTimeResultOutput::postOne(std::uint32_t window, std::int32_t index)
 {
     const RunTimeSettings& rt = m_state.runTime;
-    m_services.postMessage(window, std::uint32_t(rt.RTmsg), resultWParam(rt.RTwPar, index), rt.RTcount);
+    return m_services.postMessage(window, std::uint32_t(rt.RTmsg), resultWParam(rt.RTwPar, index), rt.RTcount);
 }
 
-void RunTimeResultOutput::postRanked(std::uint32_t window, ChainviewControl* chainview)
+bool RunTimeResultOutput::postRanked(std::uint32_t window, ChainviewControl* chainview)
 {
+    bool posted = true;
     if (!chainview)
-        return;
+        return posted;
     for (std::int32_t order = 0; order < kStringResultPositions; ++order) {
         std::int32_t model = -1;
         if (!chainview->GetResultByOrder(order, model) || model < 0)
@@ -107,8 +134,39 @@ void RunTimeResultOutput::postRanked(std::uint32_t window, ChainviewControl* cha
         std::int32_t vocabularyIndex = -1;
         if (!chainview->GetModelVocabularyIndex(model, vocabularyIndex) || vocabularyIndex < 0)
             continue;  // a model without a vocabulary index names no word
-        postOne(window, vocabularyIndex);
+        posted = postOne(window, vocabularyIndex) && posted;
     }
+    return posted;
+}
+
+void RunTimeResultOutput::delivered(const std::string& why)
+{
+    const std::string& caption = m_state.runTime.RTwCapt;
+    if (!why.empty()) {
+        ++m_delivery.dropped;
+        if (m_delivery.dropping)
+            return;
+        m_delivery.dropping = true;
+        const std::string folder = m_services.windowFolder();
+        report("Run-time output: recognised words are not passed on: " + why +
+               ". A receiver is found when it runs as the same user with the same XDG_RUNTIME_DIR as the "
+               "workbench" +
+               (folder.empty() ? std::string() : " (the windows are in " + folder + ")") + ".");
+        return;
+    }
+    if (!m_delivery.dropping)
+        return;
+    const std::int64_t dropped = m_delivery.dropped;
+    m_delivery = {};
+    report("Run-time output: recognised words reach the window \"" + caption + "\" again (" +
+           std::to_string(dropped) + (dropped == 1 ? " result was" : " results were") + " not passed on).");
+}
+
+void RunTimeResultOutput::report(const std::string& line)
+{
+    m_services.errorLine(line);
+    if (m_services.windowVisible())
+        m_services.statusLine(line);
 }
 
 }  // namespace talvor::analyser

@@ -20,7 +20,7 @@ class FakeOutputServices final : public RunTimeOutputServices {
 public:
     std::map<std::string, std::uint32_t> windows;
     std::vector<Post> posts;
-    std::vector<std::string> boxes, lines;
+    std::vector<std::string> boxes, lines, status;
     bool visible = true;
 
     std::uint32_t findWindow(const std::string& caption) override
@@ -37,6 +37,8 @@ public:
     bool windowVisible() override { return visible; }
     void messageBox(const std::string& text) override { boxes.push_back(text); }
     void errorLine(const std::string& line) override { lines.push_back(line); }
+    void statusLine(const std::string& line) override { status.push_back(line); }
+    std::string windowFolder() override { return "/run/user/1000/talvor"; }
 };
 
 struct OutputRig : Rig {
@@ -148,6 +150,63 @@ TEST(ProfilerOutput, AFailedWriteIsReportedAndListeningGoesOn)
     EXPECT_EQ(rig.output.lines.size(), 1u);
     EXPECT_TRUE(rig.output.boxes.empty());
     EXPECT_TRUE(rig.profiler.listening());
+}
+
+// Hidden listening while no receiver has the caption: the first dropped word
+// is told on one line, the others are not, and one more line tells when words
+// reach a receiver again.  A new start of listening tells again.
+TEST(ProfilerOutput, DroppedWordsAreToldOnceUntilAReceiverTakesThemAgain)
+{
+    OutputRig rig(RTWindowMessage);
+    rig.output.windows.clear();
+    rig.output.visible = false;
+    ASSERT_TRUE(rig.setMode(8).ok);
+    rig.dtw.answer = 3;
+    rig.profiler.runTimeListeningStarts();
+    rig.profiler.cmdRepeat_Click();
+    for (int i = 0; i < 4; ++i)
+        rig.speak({});
+    ASSERT_EQ(rig.output.lines.size(), 1u);
+    EXPECT_NE(rig.output.lines[0].find("\"TALVOR recog\""), std::string::npos) << rig.output.lines[0];
+    EXPECT_NE(rig.output.lines[0].find("XDG_RUNTIME_DIR"), std::string::npos) << rig.output.lines[0];
+    EXPECT_TRUE(rig.output.status.empty());  // the window is hidden
+    EXPECT_TRUE(rig.output.boxes.empty());
+    EXPECT_TRUE(rig.profiler.listening());
+
+    rig.output.windows[kDefaultRTwCapt] = 700;
+    rig.speak({});
+    rig.speak({});
+    ASSERT_EQ(rig.output.lines.size(), 2u);
+    EXPECT_NE(rig.output.lines[1].find("again (4 results were not passed on)"), std::string::npos)
+        << rig.output.lines[1];
+    EXPECT_EQ(rig.output.posts, (std::vector<Post>{{1025, 3, 0}, {1025, 3, 1}}));
+
+    // Shown this time: the same line stands in the window's status too.
+    rig.output.windows.clear();
+    rig.output.visible = true;
+    rig.profiler.runTimeListeningStarts();
+    EXPECT_EQ(rig.profiler.runTimeNotice, "");
+    rig.speak({});
+    rig.speak({});
+    ASSERT_EQ(rig.output.lines.size(), 3u);
+    ASSERT_EQ(rig.output.status.size(), 1u);
+    EXPECT_EQ(rig.output.status[0], rig.output.lines[2]);
+}
+
+// A result left by an earlier run is gone as listening starts, so File does
+// not show it as the first new word.
+TEST(ProfilerOutput, ListeningStartsWithoutAnEarlierResult)
+{
+    OutputRig rig(RTTextFile);
+    ASSERT_TRUE(writeFileWhole(rig.resultFile(), "seven\r\n"));
+    ASSERT_TRUE(rig.setMode(8).ok);
+    rig.profiler.runTimeListeningStarts();
+    EXPECT_FALSE(fs::exists(rig.resultFile()));
+    rig.dtw.answer = 3;
+    rig.profiler.cmdRepeat_Click();
+    rig.speak({});
+    EXPECT_EQ(rig.taken(), "three\r\n");
+    EXPECT_TRUE(rig.output.lines.empty());
 }
 
 TEST(ProfilerOutput, TheAnalysersOwnCaptionIsNoReceiver)

@@ -28,7 +28,8 @@ public:
     bool visible = true;
     std::vector<std::uint32_t> postedTo;
     std::vector<Post> posts;
-    std::vector<std::string> boxes, lines;
+    std::vector<std::string> boxes, lines, status;
+    bool refusePosts = false;
 
     std::uint32_t findWindow(const std::string& caption) override
     {
@@ -38,6 +39,8 @@ public:
     bool isOwnWindow(std::uint32_t w) override { return own.count(w) != 0; }
     bool postMessage(std::uint32_t w, std::uint32_t m, std::uint32_t wp, std::int32_t lp) override
     {
+        if (refusePosts)
+            return false;
         postedTo.push_back(w);
         posts.emplace_back(m, wp, lp);
         return true;
@@ -45,6 +48,8 @@ public:
     bool windowVisible() override { return visible; }
     void messageBox(const std::string& text) override { boxes.push_back(text); }
     void errorLine(const std::string& line) override { lines.push_back(line); }
+    void statusLine(const std::string& line) override { status.push_back(line); }
+    std::string windowFolder() override { return "/run/user/1000/talvor"; }
 };
 
 // The HMM viewer as the output sees it: a ranking of models (load order) and
@@ -308,5 +313,115 @@ TEST(RunTimeOutput, AFileThatCannotBeWrittenIsReportedAndListeningGoesOn)
         f.output.endOfRecording(ModeSpeakRecognizeDtw, 0, "five", 5, nullptr);
         EXPECT_EQ(slurp(program.path() + "/result.txt"), "five\r\n");
         EXPECT_EQ(reports.size(), 2u);
+    }
+}
+
+// Words that cannot reach a receiver, for each way they can be lost and each
+// event that posts: one line when the first is dropped (naming the caption and
+// the rule by which receivers are found), none for the next ones, one when a
+// word is delivered again.  The status line gets the same lines while the
+// window is shown.
+TEST(RunTimeOutput, DroppedWordsAreToldWhenTheyStartAndWhenTheyEnd)
+{
+    enum Loss { NoWindow, OwnWindow, Refused };
+    struct Row {
+        const char* name;
+        Loss loss;
+        std::int32_t mode;  // 8 and 12 post at the end of recording, 7 on the answer
+        const char* why;
+    };
+    const Row rows[] = {
+        {"no window, mode 8", NoWindow, ModeSpeakRecognizeDtw, "no window has the caption \"TALVOR recog\""},
+        {"no window, mode 7", NoWindow, ModeSpeakRecognizeHmm, "no window has the caption \"TALVOR recog\""},
+        {"no window, mode 12", NoWindow, ModeStringsSpeakRecognizeHmm, "no window has the caption"},
+        {"own window, mode 8", OwnWindow, ModeSpeakRecognizeDtw, "a window of the workbench itself"},
+        {"post refused, mode 8", Refused, ModeSpeakRecognizeDtw, "did not take the recognised word"},
+        {"post refused, mode 12", Refused, ModeStringsSpeakRecognizeHmm, "did not take the recognised word"},
+    };
+    for (const Row& row : rows) {
+        for (bool visible : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (visible ? ", shown" : ", hidden"));
+            Fixture f(RTWindowMessage);
+            f.services.visible = visible;
+            f.chainview.ranking = {0, 1};
+            f.chainview.vocab = {{0, 4}, {1, 6}};
+            auto utterance = [&] {
+                if (row.mode == ModeSpeakRecognizeHmm)
+                    f.output.recogniserAnswered("two", 2);
+                else
+                    f.output.endOfRecording(row.mode, 0, "two", 2, &f.chainview);
+            };
+            auto lose = [&](bool lost) {
+                f.services.windows.clear();
+                f.services.own.clear();
+                f.services.refusePosts = false;
+                if (!lost || row.loss != NoWindow)
+                    f.services.windows[kDefaultRTwCapt] = lost && row.loss == OwnWindow ? kOwn : kReceiver;
+                if (lost && row.loss == OwnWindow)
+                    f.services.own.insert(kOwn);
+                f.services.refusePosts = lost && row.loss == Refused;
+            };
+            lose(true);
+            utterance();
+            utterance();
+            utterance();
+            ASSERT_EQ(f.services.lines.size(), 1u);
+            const std::string& first = f.services.lines[0];
+            EXPECT_NE(first.find(row.why), std::string::npos) << first;
+            EXPECT_NE(first.find("same user with the same XDG_RUNTIME_DIR"), std::string::npos) << first;
+            EXPECT_NE(first.find("/run/user/1000/talvor"), std::string::npos) << first;
+            lose(false);
+            utterance();
+            utterance();
+            ASSERT_EQ(f.services.lines.size(), 2u);
+            EXPECT_NE(f.services.lines[1].find("again (3 results were not passed on)"), std::string::npos)
+                << f.services.lines[1];
+            lose(true);
+            utterance();
+            EXPECT_EQ(f.services.lines.size(), 3u);
+            EXPECT_TRUE(f.services.boxes.empty());
+            EXPECT_EQ(f.services.status, visible ? f.services.lines : std::vector<std::string>{});
+        }
+    }
+}
+
+// The start of listening removes a result left by an earlier run, but only a
+// regular file under the result file's name, and only for the file output.
+TEST(RunTimeOutput, ListeningStartsRemovesOnlyALeftoverRegularResultFile)
+{
+    enum Kind { Nothing, Regular, Folder, Link };
+    struct Row {
+        const char* name;
+        std::int32_t rtMode;
+        Kind kind;
+        bool gone;
+    };
+    const Row rows[] = {
+        {"no earlier file", RTTextFile, Nothing, true},
+        {"an earlier result", RTTextFile, Regular, true},
+        {"a folder of that name", RTTextFile, Folder, false},
+        {"a link of that name", RTTextFile, Link, false},
+        {"window messages leave the file", RTWindowMessage, Regular, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::TempDir dir;
+        const fs::path result = fs::path(dir.path()) / kDefaultRTfile;
+        const fs::path target = fs::path(dir.path()) / "kept.txt";
+        {
+            std::ofstream(target) << "kept\r\n";
+        }
+        if (row.kind == Regular)
+            std::ofstream(result) << "seven\r\n";
+        if (row.kind == Folder)
+            fs::create_directory(result);
+        if (row.kind == Link)
+            fs::create_symlink(target, result);
+        Fixture f(row.rtMode, 0, dir.path());
+        f.services.windows[kDefaultRTwCapt] = kReceiver;
+        f.output.listeningStarts();
+        EXPECT_EQ(fs::symlink_status(result).type() == fs::file_type::not_found, row.gone || row.kind == Nothing);
+        EXPECT_EQ(slurp(target.string()), "kept\r\n");
+        EXPECT_TRUE(f.services.lines.empty());
     }
 }

@@ -46,4 +46,12 @@ std::size_t longestResultFileName(const std::string& folder);
 bool writeResultFile(const std::string& programFolder, const std::string& name, const std::string& word,
                      std::string* error = nullptr);
 
+// Removes a result file left at `path` (as resultFilePath gives it) by an
+// earlier run, so that a receiver does not take its word for a new one.
+// Only a regular file under exactly that name goes; whatever else has the
+// name (resultFileProblem) is left for the writer to report.  True when no
+// earlier result is left; false with a reason in *error when one could not
+// be removed.
+bool removeLeftoverResultFile(const std::string& path, std::string* error = nullptr);
+
 }  // namespace talvor
