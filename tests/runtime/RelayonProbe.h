@@ -14,8 +14,11 @@ namespace talvor::test {
 
 class RelayonProbe {
 public:
-    RelayonProbe()
+    // environment: the probe's own (another XDG_RUNTIME_DIR, say); empty: this process's.
+    explicit RelayonProbe(const QProcessEnvironment& environment = {})
     {
+        if (!environment.isEmpty())
+            m_process.setProcessEnvironment(environment);
         m_process.setProgram(QStringLiteral(RELAYON_TEST_PROBE));
         m_process.setArguments({QString::fromLatin1(kDefaultRTwCapt)});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -282,4 +282,57 @@ TEST(RunTimeEndToEnd, RelayonInAnotherProcessLogsEveryUtteranceOnItsOwnLine)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// A Relayon started with another XDG_RUNTIME_DIR is out of reach: the words
+// it should have had are dropped and told once on standard error, never in a
+// box; when a reachable Relayon takes the caption, one more line says so and
+// that Relayon logs the words.
+TEST(RunTimeEndToEnd, WordsThatReachNoReceiverAreToldOnceAndTheirReturnOnce)
+{
+    test::TempDir otherRuntime;
+    QProcessEnvironment elsewhere = QProcessEnvironment::systemEnvironment();
+    elsewhere.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(otherRuntime.path()));
+    test::RelayonProbe unreachable(elsewhere);
+    ASSERT_TRUE(unreachable.waitReady());
+
+    platform::ScopedScriptedDialogs dialogs;
+    RecognisingFolder f;
+    ASSERT_EQ(f.setUpError, "");
+    AudioFromFile audio(fixture("seven_en-us.wav"));
+    UscWavescope w;
+    const std::string errors = joinPath(f.dir.path(), "stderr.txt");
+    auto count = [&](const std::string& what) {
+        std::string text;
+        readFileWhole(errors, &text);
+        int n = 0;
+        for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at)
+            ++n;
+        return n;
+    };
+    const std::string dropped = "recognised words are not passed on: no window has the caption \"TALVOR recog\"";
+    const std::string again = "recognised words reach the window \"TALVOR recog\" again";
+    {
+        StderrToFile redirect(errors);
+        startListening(w, f, RTWindowMessage);
+        ASSERT_TRUE(test::serveEventsUntil([&] { return count(dropped) >= 1; }, 20000, 5));
+        test::RelayonProbe reachable;
+        ASSERT_TRUE(reachable.waitReady());
+        ASSERT_TRUE(test::serveEventsUntil(
+            [&] {
+                reachable.read();
+                return reachable.log().find("Seven") != std::string::npos && count(again) >= 1;
+            },
+            20000, 5))
+            << reachable.log();
+        stopListening(w);
+        EXPECT_TRUE(reachable.finish());
+    }
+    EXPECT_EQ(count(dropped), 1);
+    EXPECT_EQ(count(again), 1);
+    EXPECT_GE(count("XDG_RUNTIME_DIR"), 1);
+    unreachable.read();
+    EXPECT_EQ(unreachable.log(), "");
+    EXPECT_TRUE(unreachable.finish());
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text;
+}
+
 }  // namespace talvor
