@@ -397,6 +397,7 @@ void ProfilerWindow::showWordDataEditor()
         m_wordDataWindow = std::make_unique<worddata::WordDataWindow>(m_profiler.wordData(), m_profiler.module().AppPath);
         m_wordDataWindow->setTableChanged([this] { m_profiler.wordTableChanged(); });
         m_wordDataWindow->setRowPicked([this](std::int32_t row) { m_profiler.wordPickedInEditor(row - 1); });
+        m_profiler.wordDataEditorOpened();
     }
     m_wordDataWindow->refresh();
     const bool opening = !m_wordDataWindow->isVisible();
