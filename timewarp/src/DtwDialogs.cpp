@@ -17,6 +17,17 @@ std::string scoreText(float score)
     return std::string(buf, r.ptr);
 }
 
+std::string scorePanelText(float score, char method)
+{
+    if (score != kForbidden)
+        return scoreText(score);
+    // The plot's words without the blanks that centre them there.
+    const std::string words = refusalText(method);
+    const auto first = words.find_first_not_of(' ');
+    const auto last = words.find_last_not_of(' ');
+    return first == std::string::npos ? std::string() : words.substr(first, last - first + 1);
+}
+
 int featurePosition(const std::string& flags, int k)
 {
     int n = 0;
@@ -123,7 +134,7 @@ RefSelection::Panel RefSelection::panelOf(int r) const
     const std::string setName =
         ref.set >= 1 && ref.set <= kMaxReferenceSets ? state.referenceNames[std::size_t(ref.set)] : "";
     return {state.vocabulary[std::size_t(ref.label)] + " (" + setName + ")",
-            scoreText(state.store.batch[std::size_t(r)].score)};
+            scorePanelText(state.store.batch[std::size_t(r)].score, state.store.method)};
 }
 
 RefSelection::Panel RefSelection::ShowNearestRef(int k) const

@@ -29,6 +29,11 @@ const char* methodTitle(char method)
     }
 }
 
+const char* refusalText(char method)
+{
+    return method == kMethodItakura ? kItakuraRefused : kBandRefused;
+}
+
 std::string distanceText(double value)
 {
     char buf[400];
@@ -479,8 +484,7 @@ void DtwSession::matchBody()
 
     if (forbidden) {
         const double y = style == kPlot3D ? dtw.width() / 2.0 : S / 2.0;
-        dtw.text(dtw.scale().left, y, t.method == kMethodItakura ? kItakuraRefused : kBandRefused, kColorLightRed, 11,
-                 true);
+        dtw.text(dtw.scale().left, y, refusalText(t.method), kColorLightRed, 11, true);
         m_replay = PathReplay{};
         m_animation.refuse();
         return;

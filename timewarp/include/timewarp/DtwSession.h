@@ -46,6 +46,10 @@ inline constexpr const char* kSaveFilter = "Bitmaps (*.bmp)|*.bmp";
 // ("" for an unknown code).
 const char* methodTitle(char method);
 
+// What the plot writes when the method's constraints refuse a pair (the
+// forbidden distance): Itakura's words, else the band's.
+const char* refusalText(char method);
+
 // Sizes of the pictures in pixels.
 inline constexpr int kTrackWidth = 320, kTrackHeight = 84;
 inline constexpr int kDistWidth = 320, kDistHeight = 110;
