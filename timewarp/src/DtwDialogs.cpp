@@ -21,11 +21,7 @@ std::string scorePanelText(float score, char method)
 {
     if (score != kForbidden)
         return scoreText(score);
-    // The plot's words without the blanks that centre them there.
-    const std::string words = refusalText(method);
-    const auto first = words.find_first_not_of(' ');
-    const auto last = words.find_last_not_of(' ');
-    return first == std::string::npos ? std::string() : words.substr(first, last - first + 1);
+    return refusalWords(method);
 }
 
 int featurePosition(const std::string& flags, int k)
