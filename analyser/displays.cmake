@@ -70,4 +70,20 @@ if(TARGET platform AND TALVOR_TESTS)
   if(TARGET analyser_window_displays_tests)
     target_include_directories(analyser_window_displays_tests PRIVATE ${PROJECT_SOURCE_DIR}/engine/tests)
   endif()
+
+  # The window at its start size, at 100 % and at 150 % (one suite each).
+  add_component_test(analyser_start_size_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/displays/StartSizeTest.cpp
+    DEPS analyser_ui engine_core platform_test_main talvor_testing QT)
+  add_component_test(analyser_start_size_scaled_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/displays/StartSizeTest.cpp
+    DEPS analyser_ui engine_core platform_test_main talvor_testing QT
+    ENV QT_SCALE_FACTOR=1.5)
+  if(TARGET analyser_start_size_tests)
+    target_include_directories(analyser_start_size_tests PRIVATE ${PROJECT_SOURCE_DIR}/engine/tests)
+    target_include_directories(analyser_start_size_scaled_tests PRIVATE ${PROJECT_SOURCE_DIR}/engine/tests)
+    target_compile_definitions(analyser_start_size_tests PRIVATE START_SIZE_SUITE=StartSize)
+    target_compile_definitions(analyser_start_size_scaled_tests PRIVATE START_SIZE_SUITE=StartSizeScaled
+                                                                        START_SIZE_SCALE=1.5)
+  endif()
 endif()

@@ -374,6 +374,24 @@ void Profiler::wordTableChanged()
     const std::int32_t row = m_store.currentRow() - 1;
     listIndex = row >= 0 && row < std::int32_t(wordList.size()) ? row : (wordList.empty() ? -1 : 0);
     changed();
+    // Where the panes show stored words they show the word now current (an
+    // empty table leaves nothing to show).
+    if (!isBrowsingMode(profilerMode))
+        return;
+    if (listIsSelectable()) {
+        itemIndex = listIndex;
+        ShowStoredWord();
+    } else {
+        status = StatusNoToken;
+        if (m_view)
+            m_view->clearPanes();
+    }
+}
+
+void Profiler::wordDataEditorOpened()
+{
+    if (listIsSelectable())
+        m_store.setCurrentRow(listIndex + 1);
 }
 
 void Profiler::wordPickedInEditor(std::int32_t index)

@@ -180,11 +180,12 @@ void ProfilerWindow::buildControls()
             m_profiler.cboWordName_Click(index);
     });
 
-    // The display panes' place: wave pane at 600 twips down to the bottom of
-    // the spectrum container at 6525 twips.
+    // The display panes' place: from the wave pane at 600 twips down to the
+    // bottom of the spectrum container at 6555 twips (437 pixels), two
+    // pixels above the button row.
     m_panes = new QWidget(m_central);
     m_panes->setObjectName("paneArea");
-    m_panes->setGeometry(0, 40, kInnerWidth, kButtonTop - 44);
+    m_panes->setGeometry(0, 40, kInnerWidth, kButtonTop - 2 - 40);
     m_displays = std::make_unique<WordDisplays>();
     m_displays->frameChooser().setSelected(1);  // both views start at type 1
     m_displays->spectrumChooser().setSelected(1);
@@ -422,6 +423,7 @@ void ProfilerWindow::showWordDataEditor()
         m_wordDataWindow = std::make_unique<worddata::WordDataWindow>(m_profiler.wordData(), m_profiler.module().AppPath);
         m_wordDataWindow->setTableChanged([this] { m_profiler.wordTableChanged(); });
         m_wordDataWindow->setRowPicked([this](std::int32_t row) { m_profiler.wordPickedInEditor(row - 1); });
+        m_profiler.wordDataEditorOpened();
     }
     m_wordDataWindow->refresh();
     const bool opening = !m_wordDataWindow->isVisible();

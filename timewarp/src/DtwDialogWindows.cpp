@@ -51,6 +51,22 @@ QLabel* panel(QWidget* parent, int minimumWidth)
     return l;
 }
 
+// The score panels' size: a score on one line, or the words of a refused
+// pair on at most two, so the dialog keeps its width whatever it shows.
+QSize scorePanelSize(const QLabel& panel)
+{
+    const QFontMetrics metrics(panel.font());
+    const int frame = 2 * panel.frameWidth() + 2 * panel.margin() + 4;
+    const int twoLines = 2 * metrics.lineSpacing();
+    int width = 90;
+    for (char method : {kMethodItakura, kMethodGeneral}) {
+        const QString words = QString::fromStdString(scorePanelText(kForbidden, method));
+        while (metrics.boundingRect(QRect(0, 0, width - frame, 1000), Qt::TextWordWrap, words).height() > twoLines)
+            width += 4;
+    }
+    return {width, std::max(22, twoLines + frame)};
+}
+
 // The small pictures of the picture buttons: a flat grid, a 3-D surface, a
 // colour map; the three warping methods' paths.
 QIcon picture(const char* kind)
@@ -190,6 +206,8 @@ FrmRefSel::FrmRefSel(DtwSession& session, QWidget* parent)
         m_word[std::size_t(w)] = panel(fra, 170);
         m_score[std::size_t(w)] = panel(fra, 90);
         m_score[std::size_t(w)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_score[std::size_t(w)]->setWordWrap(true);
+        m_score[std::size_t(w)]->setFixedSize(scorePanelSize(*m_score[std::size_t(w)]));
         m_spin[std::size_t(w)] = makeSpin(fra, act([this, way] { m_model.spinUp(way); }),
                                           act([this, way] { m_model.spinDown(way); }));
         grid->addWidget(m_opt[std::size_t(w)], w + 1, 0);

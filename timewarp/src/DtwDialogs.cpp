@@ -17,6 +17,13 @@ std::string scoreText(float score)
     return std::string(buf, r.ptr);
 }
 
+std::string scorePanelText(float score, char method)
+{
+    if (score != kForbidden)
+        return scoreText(score);
+    return refusalWords(method);
+}
+
 int featurePosition(const std::string& flags, int k)
 {
     int n = 0;
@@ -123,7 +130,7 @@ RefSelection::Panel RefSelection::panelOf(int r) const
     const std::string setName =
         ref.set >= 1 && ref.set <= kMaxReferenceSets ? state.referenceNames[std::size_t(ref.set)] : "";
     return {state.vocabulary[std::size_t(ref.label)] + " (" + setName + ")",
-            scoreText(state.store.batch[std::size_t(r)].score)};
+            scorePanelText(state.store.batch[std::size_t(r)].score, state.store.method)};
 }
 
 RefSelection::Panel RefSelection::ShowNearestRef(int k) const

@@ -6,9 +6,9 @@
 
 namespace talvor::timewarp {
 
-UserScale trackScale(const DtwFeatureName& feature)
+UserScale trackScale(const DtwFeatureName& feature, int count)
 {
-    return {0.5, double(feature.top), 200.5, -double(feature.height)};
+    return {0.5, double(feature.top), double(std::max(count, 1)), -double(feature.height)};
 }
 
 UserScale gridScale(int N, int M)

@@ -29,6 +29,19 @@ const char* methodTitle(char method)
     }
 }
 
+const char* refusalText(char method)
+{
+    return method == kMethodItakura ? kItakuraRefused : kBandRefused;
+}
+
+std::string refusalWords(char method)
+{
+    const std::string words = refusalText(method);
+    const auto first = words.find_first_not_of(' ');
+    const auto last = words.find_last_not_of(' ');
+    return first == std::string::npos ? std::string() : words.substr(first, last - first + 1);
+}
+
 std::string distanceText(double value)
 {
     char buf[400];
@@ -304,19 +317,41 @@ void DtwSession::FormLoad()
         setStatus(kStatusDesign);
 }
 
-void DtwSession::PrintStatusToMatch()
+std::string DtwSession::statusTestText() const
 {
     const std::string q(1, kQuote);
     // Words not (yet) loaded show empty, never those of an earlier run.
     const std::string testText = m_testValid ? m_state.testWordText : "";
-    const std::string test = m_state.mode == 8 ? q + "recorded word" + q
-                                               : q + testText + " (" + sourceWordSetName(m_state) + ")" + q;
+    return m_state.mode == 8 ? q + "recorded word" + q : q + testText + " (" + sourceWordSetName(m_state) + ")" + q;
+}
+
+std::string DtwSession::statusReferenceText() const
+{
     const int set = m_state.currentReferenceSet;
     const std::string setName =
         m_refValid && set >= 1 && set <= kMaxReferenceSets ? m_state.referenceNames[std::size_t(set)] : "";
     const std::string refText = m_refValid ? m_state.referenceWordText : "";
-    setStatus(" Press MATCH to perform a DTW match between " + test + " and " + q + refText + " (" + setName + ")."
-              + q);
+    return refText + " (" + setName + ")";
+}
+
+void DtwSession::PrintStatusToMatch()
+{
+    const std::string q(1, kQuote);
+    setStatus(" Press MATCH to perform a DTW match between " + statusTestText() + " and " + q + statusReferenceText()
+              + "." + q);
+}
+
+void DtwSession::PrintStatusMatched()
+{
+    const std::string q(1, kQuote);
+    const DtwTrace& t = m_state.store.trace;
+    const std::string pair = std::string(" ") + methodTitle(t.method) + " between " + statusTestText() + " and "
+                             + q + statusReferenceText() + q + ": ";
+    if (float(t.pairDistance) == kForbidden)
+        setStatus(pair + refusalWords(t.method));
+    else
+        setStatus(pair + "distance " + distanceText(t.pairDistance) + " along a warping path of "
+                  + std::to_string(t.steps) + " points.");
 }
 
 void DtwSession::DrawTestVector()
@@ -325,8 +360,8 @@ void DtwSession::DrawTestVector()
     c.clear();
     const DtwFeatureName& feature = displayedFeatureName(m_state);
     m_labels.featName[0] = feature.name;
-    c.setScale(trackScale(feature));
     const int N = m_state.store.N;
+    c.setScale(trackScale(feature, N));
     if (m_testValid && N >= 1) {
         c.pset(1, m_state.testTrack[1], kTestTrackColor);
         for (int i = 2; i <= N && i <= kMaxFrames; ++i)
@@ -343,8 +378,8 @@ void DtwSession::DrawRefVector()
     c.clear();
     const DtwFeatureName& feature = displayedFeatureName(m_state);
     m_labels.featName[1] = feature.name;
-    c.setScale(trackScale(feature));
     const int M = m_state.store.M;
+    c.setScale(trackScale(feature, M));
     if (m_refValid && M >= 1) {
         c.pset(1, m_state.referenceTrack[1], kRefTrackColor);
         for (int j = 2; j <= M && j <= kMaxFrames; ++j)
@@ -442,7 +477,8 @@ void DtwSession::matchBody()
     const DtwTrace& t = store.trace;
     m_labels.dtwCaption = methodTitle(t.method);
 
-    const UserScale track = trackScale(displayedFeatureName(m_state));
+    // The warped tracks fill their pictures when the animation has drawn its last step.
+    const UserScale track = trackScale(displayedFeatureName(m_state), t.steps);
     for (Canvas* c : {&m_pictures.testWarp, &m_pictures.refWarp, &m_pictures.dist}) {
         c->clear();
         c->setScale(track);
@@ -477,10 +513,10 @@ void DtwSession::matchBody()
         dtw.text(0.05 * N, 0.9 * M, "Reference", 0xFFFF00);
     }
 
+    PrintStatusMatched();
     if (forbidden) {
         const double y = style == kPlot3D ? dtw.width() / 2.0 : S / 2.0;
-        dtw.text(dtw.scale().left, y, t.method == kMethodItakura ? kItakuraRefused : kBandRefused, kColorLightRed, 11,
-                 true);
+        dtw.text(dtw.scale().left, y, refusalText(t.method), kColorLightRed, 11, true);
         m_replay = PathReplay{};
         m_animation.refuse();
         return;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -103,6 +104,39 @@ TEST_F(DialogWindows, OtherReferenceBecomesCurrentAndItsTrackIsDrawn)
     });
     w->button("cmdNextRef")->click();
     EXPECT_EQ(store().reference(store().currentReference).label, 1);  // the nearest "one"
+}
+
+TEST_F(DialogWindows, RefusedReferenceSaysSoWithinTheDialogsWidth)
+{
+    // "two" (30 frames): the Itakura constraints refuse the two references
+    // of "three" (60 and 66 frames), which come last among the nearest.
+    store().method = kMethodItakura;
+    ASSERT_TRUE(dtw.SetPMword(2).ok);
+    bool checked = false;
+    whileOpen([&] {
+        FrmRefSel& d = dtw.dialogs()->refSel;
+        QApplication::processEvents();
+        const QSize dialogSize = d.size();
+        QLabel* score = d.scoreLabel(RefSelection::Nearest);
+        const QRect scoreRect = score->geometry();
+        EXPECT_EQ(score->text().toStdString(), scoreText(store().batch[std::size_t(store().currentReference)].score));
+        while (d.model().position(RefSelection::Nearest) < d.model().count(RefSelection::Nearest))
+            d.spin(RefSelection::Nearest).down->click();
+        QApplication::processEvents();
+        const QString words = "Itakura constraints do not allow a DTW Match!";
+        EXPECT_EQ(score->text(), words);
+        EXPECT_EQ(d.size(), dialogSize);
+        EXPECT_EQ(score->geometry(), scoreRect);
+        // The words fit the panel whole.
+        const QRect room = score->contentsRect();
+        const QRect needed = score->fontMetrics().boundingRect(room, Qt::TextWordWrap, words);
+        EXPECT_LE(needed.width(), room.width());
+        EXPECT_LE(needed.height(), room.height());
+        checked = true;
+        d.ok()->click();
+    });
+    w->button("cmdNextRef")->click();
+    EXPECT_TRUE(checked);
 }
 
 TEST_F(DialogWindows, ChangingTheMethodRematchesAndTheCaptionFollows)

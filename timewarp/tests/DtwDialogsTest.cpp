@@ -163,6 +163,57 @@ public:
     std::unique_ptr<DtwSession> m_session;
 };
 
+TEST_F(Dialogs, RefusedReferencesSayWhyInsteadOfAScore)
+{
+    // "two" (30 frames) against every reference: the Itakura constraints
+    // refuse references of more than 59 frames ("three" of refa, 60, and of
+    // refb, 66).
+    load(6);
+    store().method = kMethodItakura;
+    ASSERT_TRUE(m_session->SetPMword(2).ok);  // "two"
+    RefSelection sel(*m_session);
+    sel.Form_Load();
+    const std::string words = "Itakura constraints do not allow a DTW Match!";
+    int refused = 0;
+    for (int k = 1; k <= sel.count(RefSelection::Other); ++k) {
+        const float score = store().batch[std::size_t(k)].score;
+        const std::string shown = sel.ShowOtherRef(k).score;
+        if (score == kForbidden) {
+            ++refused;
+            EXPECT_EQ(shown, words) << "reference " << k;
+        } else {
+            EXPECT_EQ(shown, scoreText(score)) << "reference " << k;
+        }
+    }
+    EXPECT_EQ(refused, 2);
+    // The refused come last among the nearest, with the same words.
+    for (int k : {9, 10})
+        EXPECT_EQ(sel.ShowNearestRef(k).score, words) << k;
+    EXPECT_EQ(sel.ShowNearestRef(8).score.find_first_not_of("0123456789."), std::string::npos);
+}
+
+TEST(DtwDialogs, ScorePanelText)
+{
+    struct Row {
+        float score;
+        char method;
+        const char* text;
+    };
+    const Row rows[] = {
+        {kForbidden, kMethodItakura, "Itakura constraints do not allow a DTW Match!"},
+        {kForbidden, kMethodGeneral, "The band range does not reach the end of both words!"},
+        {kForbidden, kMethodLinear, "The band range does not reach the end of both words!"},
+        {12.345f, kMethodItakura, "12.35"},
+        {0.0f, kMethodGeneral, "0.00"},
+        {123456.0f, kMethodLinear, "123456.00"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(scorePanelText(r.score, r.method), r.text) << r.score << " " << r.method;
+    // The plot writes the same words, centred by blanks.
+    for (char method : {kMethodItakura, kMethodGeneral})
+        EXPECT_NE(std::string(refusalText(method)).find(scorePanelText(kForbidden, method)), std::string::npos);
+}
+
 TEST_F(Dialogs, ReferenceSelectionWaysAndSpinBounds)
 {
     load(6);

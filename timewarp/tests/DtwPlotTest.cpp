@@ -18,23 +18,32 @@ TEST(DtwPlot, TrackScaleMapsFramesAndTheFeatureRange)
 {
     struct Row {
         int feature;  // 1..20
+        int frames;   // of the track
         double frame;
         double value;
         int px, py;
     };
-    // Tracks are 320 x 84 pixels; frames 0.5 .. 200.5 across.
+    // Tracks are 320 x 84 pixels; frames 0.5 .. frames + 0.5 across.
     const Row rows[] = {
-        {1, 1, 5.0, 0, 0},        // cep: top 5 at the top
-        {1, 200, -4.9, 318, 83},  // near the bottom, frame 200 at the right
-        {1, 100.25, 0.0, 159, 42},
-        {19, 1, 50.0, 0, 0},      // svf: -10 .. 50
-        {19, 200, -9.0, 318, 82},
-        {20, 1, 6.0, 0, 42},      // ene: 2 .. 10
+        {1, 200, 1, 5.0, 0, 0},        // cep: top 5 at the top
+        {1, 200, 200, -4.9, 319, 83},  // near the bottom, frame 200 at the right
+        {1, 200, 100.25, 0.0, 159, 42},
+        {19, 200, 1, 50.0, 0, 0},      // svf: -10 .. 50
+        {19, 200, 200, -9.0, 319, 82},
+        {20, 200, 1, 6.0, 0, 42},      // ene: 2 .. 10
+        // A word of 50 frames fills the width as one of 200 does.
+        {1, 50, 1, 5.0, 3, 0},
+        {1, 50, 25.5, 0.0, 160, 42},
+        {1, 50, 50, 5.0, 316, 0},
+        // One frame (or none) across the whole width.
+        {1, 1, 1, 5.0, 160, 0},
+        {1, 0, 1, 5.0, 160, 0},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(testing::Message() << "feature " << r.feature << " frame " << r.frame << " value " << r.value);
+        SCOPED_TRACE(testing::Message() << "feature " << r.feature << " of " << r.frames << " frames, frame " << r.frame
+                                        << " value " << r.value);
         Canvas c(320, 84);
-        c.setScale(trackScale(DtwFeatureNames()[std::size_t(r.feature - 1)]));
+        c.setScale(trackScale(DtwFeatureNames()[std::size_t(r.feature - 1)], r.frames));
         EXPECT_EQ(c.toPixelX(r.frame), r.px);
         EXPECT_EQ(c.toPixelY(r.value), r.py);
     }

@@ -340,6 +340,98 @@ TEST_F(Session, MatchAnimatesThePathToTheEnd)
     }
 }
 
+// The first and last pixel columns a picture has drawn in (-1, -1 for none).
+std::pair<int, int> drawnColumns(const Canvas& c)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < c.width(); ++x)
+        for (int y = 0; y < c.height(); ++y)
+            if (c.pixel(x, y) != c.background()) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+TEST_F(Session, TracksFillTheWidthOfTheirPictures)
+{
+    load(6);
+    ASSERT_TRUE(session().SetPMword(1).ok);  // "one", 55 frames
+    for (char method : {kMethodGeneral, kMethodItakura, kMethodLinear}) {
+        SCOPED_TRACE(method);
+        store().method = method;
+        session().cmdMatch();
+        runAnimation();
+        ASSERT_GT(store().trace.steps, 0);
+        const DtwPictures& pics = session().pictures();
+        const struct {
+            const char* name;
+            const Canvas& canvas;
+        } tracks[] = {{"picTest", pics.test},         {"picRef", pics.ref},   {"picTestWarp", pics.testWarp},
+                      {"picRefWarp", pics.refWarp}, {"picDist", pics.dist}};
+        for (const auto& t : tracks) {
+            SCOPED_TRACE(t.name);
+            const auto [first, last] = drawnColumns(t.canvas);
+            // Frame (or step) 1 half a frame in from the left edge, the last
+            // one half a frame in from the right.
+            EXPECT_GE(first, 0);
+            EXPECT_LE(first, 4);
+            EXPECT_GE(last, t.canvas.width() - 5);
+        }
+    }
+}
+
+TEST_F(Session, AfterAMatchTheStatusLineSaysWhatTheWindowShows)
+{
+    load(6);
+    ASSERT_TRUE(session().SetPMword(1).ok);  // "one"
+    const std::string set = state().referenceNames[std::size_t(state().currentReferenceSet)];
+    const std::string pair = "\"one (test)\" and \"one (" + set + ")\"";
+    for (char method : {kMethodGeneral, kMethodItakura, kMethodLinear}) {
+        SCOPED_TRACE(method);
+        store().method = method;
+        session().cmdMatch();
+        const std::string expected = std::string(" ") + methodTitle(method) + " between " + pair + ": distance "
+                                     + distanceText(store().trace.pairDistance) + " along a warping path of "
+                                     + std::to_string(store().trace.steps) + " points.";
+        // The same while the path is drawn, paused, and after its end.
+        EXPECT_EQ(session().labels().statusLine, expected);
+        session().cmdPause();
+        EXPECT_EQ(session().labels().statusLine, expected);
+        session().cmdContinue();
+        runAnimation();
+        EXPECT_EQ(session().labels().statusLine, expected);
+    }
+
+    // Refused: the plot's words.  "two" (30 frames) against "three" of refb (66).
+    ASSERT_TRUE(session().SetPMword(2).ok);
+    store().currentReference = 9;
+    ASSERT_TRUE(session().Reference());
+    EXPECT_EQ(session().labels().statusLine.rfind(" Press MATCH", 0), 0u);
+    const struct {
+        char method;
+        int range;
+        const char* words;
+    } refusals[] = {{kMethodItakura, 10, "Itakura constraints do not allow a DTW Match!"},
+                    {kMethodGeneral, 0, "The band range does not reach the end of both words!"}};
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.method);
+        store().method = r.method;
+        store().bandRange = std::int16_t(r.range);
+        session().cmdMatch();
+        EXPECT_EQ(session().labels().statusLine, std::string(" ") + methodTitle(r.method)
+                                                     + " between \"two (test)\" and \"three (refb)\": " + r.words);
+    }
+
+    // Another pair: back to the request to match.
+    session().cmdNextWord();
+    EXPECT_EQ(session().labels().statusLine.rfind(" Press MATCH to perform a DTW match between \"three (test)\"", 0),
+              0u)
+        << session().labels().statusLine;
+}
+
 TEST_F(Session, PauseStepAndContinue)
 {
     load(6);

@@ -1,7 +1,8 @@
 // Renders the DTW window into PNGs on a small data tree made in a temporary
 // folder: after a match in each plot style and method (the animation run to
 // its end, and one paused half way), a refused match, speak and recognise,
-// the window before any match, and its four dialogs.  Usage: timewarp_render OUTDIR
+// the window before any match, and its four dialogs (reference selection
+// also with refused references).  Usage: timewarp_render OUTDIR
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -142,6 +143,22 @@ int main(int argc, char** argv)
     shootDialog("16-features", [&] { return static_cast<DtwDialog*>(&dtw.dialogs()->feat); },
                 [&] { w2.menu("mniFeat")->trigger(); });
 
+    // Reference selection after an Itakura batch match of "two" (30 frames):
+    // the nearest references last in the list are refused.
+    dtw.state().store.method = kMethodItakura;
+    dtw.SetPMword(2);
+    QTimer::singleShot(0, [&] {
+        FrmRefSel& d = dtw.dialogs()->refSel;
+        while (d.model().position(RefSelection::Nearest) < d.model().count(RefSelection::Nearest))
+            d.spin(RefSelection::Nearest).down->click();
+        QApplication::processEvents();
+        const QString file = out + "/17-reference-selection-refused.png";
+        if (d.grab().save(file))
+            ++shots;
+        d.ok()->click();
+    });
+    w2.cmdNextRef_Click();
+
     std::printf("%d pictures written to %s\n", shots, qPrintable(out));
-    return shots == 17 ? 0 : 1;
+    return shots == 18 ? 0 : 1;
 }

@@ -125,6 +125,8 @@ void WordDataEditor::cmbPlayNext_Click()
     if (r < 1 || r >= m_store.Rows() - 1)
         return;
     m_store.setCurrentRow(r + 1);
+    if (m_currentRowChanged)
+        m_currentRowChanged(m_store.currentRow());
     miPlay_Click();
 }
 
@@ -157,6 +159,11 @@ void WordDataEditor::miRemove_Click()
     changed();
 }
 
-void WordDataEditor::grdLab_Click(std::int32_t row) { m_store.setCurrentRow(row); }
+void WordDataEditor::grdLab_Click(std::int32_t row)
+{
+    m_store.setCurrentRow(row);
+    if (m_currentRowChanged)
+        m_currentRowChanged(m_store.currentRow());
+}
 
 }  // namespace talvor::worddata

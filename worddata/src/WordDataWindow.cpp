@@ -36,6 +36,10 @@ WordDataWindow::WordDataWindow(WordDataStore& store, const std::string& appPath,
         if (m_tableChanged)
             m_tableChanged();
     });
+    m_editor.setCurrentRowChanged([this](std::int32_t row) {
+        if (m_rowPicked)
+            m_rowPicked(row);
+    });
 
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
@@ -118,8 +122,6 @@ WordDataWindow::WordDataWindow(WordDataStore& store, const std::string& appPath,
             return;
         m_editor.grdLab_Click(row + 1);
         m_txtName->setText(qs(m_editor.txtName()));
-        if (m_rowPicked)
-            m_rowPicked(row + 1);
     });
     m_playTimer.setSingleShot(true);
     connect(&m_playTimer, &QTimer::timeout, this, [this] { run(&WordDataEditor::TimerPlay_Timer); });

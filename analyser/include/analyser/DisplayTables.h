@@ -101,7 +101,9 @@ inline constexpr std::array<TwipRect, kParamPanes> kParamTwips = {{
     {3000, 5160, 2805, 1365},
 }};
 inline constexpr TwipRect kFrameTwips = {5880, 3015, 4215, 1575};
-inline constexpr TwipRect kSpectrumHelpTwips = {5880, 4680, 4215, 1845};  // container with the title
+// The container with the title: 30 twips deeper than the window design's 1845,
+// so the 3-D view (240 + 1635 twips) fits in it whole.
+inline constexpr TwipRect kSpectrumHelpTwips = {5880, 4680, 4215, 1875};
 inline constexpr TwipRect kSpectrumTwips = {0, 240, 4155, 1545};          // inside the container
 inline constexpr TwipRect kPicHelpTwips = {0, 240, 4215, 1635};           // 3-D view, inside the container
 inline constexpr TwipRect kSpectrumSrcTwips = {1200, 1080, 3300, 3840};   // scratch surface

@@ -258,8 +258,12 @@ public:
     void SetWordNames();
     // The word table was edited in the word data editor ("Vocabulary
     // operations"): the list shows the store's words again, with the editor's
-    // current word selected, so the next stored token goes to that row.
+    // current word selected, so the next stored token goes to that row; in
+    // the browsing modes the panes show that word.
     void wordTableChanged();
+    // The word data editor was made: its current word is the list's
+    // selected one, not the first.
+    void wordDataEditorOpened();
     // The user picked word `index` (0-based) in the word data editor: the
     // word list follows, as if it had been picked there.
     void wordPickedInEditor(std::int32_t index);

@@ -2,7 +2,10 @@
 // colour menu, clearing, and stored words that can or cannot be shown.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QComboBox>
 #include <QApplication>
+#include <QLineEdit>
 #include <QTimer>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +20,7 @@
 #include "common/DataTree.h"
 #include "platform/Dialogs.h"
 #include "testing/TempDir.h"
+#include "worddata/WordDataWindow.h"
 #include "../../src/ProfilerWindow.h"
 
 namespace talvor::analyser {
@@ -186,6 +190,156 @@ TEST(WindowDisplays, StoredWordsShownAndPlayedOnlyWhenDelivered)
         EXPECT_EQ(p.listIndex, 1);
         EXPECT_EQ(window.displays().wordShown(), row.shown);
         EXPECT_EQ(e.plays, row.shown ? 2 : 0);
+    }
+}
+
+// A word data file of `frames.size()` words, word k a tone of its own
+// pitch and length, so no two words draw alike.
+void saveWords(const std::string& lab, const std::vector<std::string>& names, const std::vector<int>& frames,
+               double hz)
+{
+    worddata::WordDataStore store;
+    ASSERT_EQ(store.SetNewVoc(names, std::int32_t(names.size())), 0);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const auto word = testing::storedWord(frames[k], hz * double(k + 1), 3000.0 + 1000.0 * double(k));
+        ASSERT_EQ(store.PutWordData(std::int32_t(k + 1), word.features, word.samples, frames[k], names[k]), 0);
+    }
+    ASSERT_EQ(store.Save_Data(lab), 0);
+}
+
+// The panes show the word data editor's current word, which is the word
+// list's selected word: the same wave and parameter tracks as that word
+// drawn afresh, or nothing when it holds no data.
+void expectCurrentWordDrawn(ProfilerWindow& window, Profiler& p)
+{
+    const worddata::WordDataStore& store = p.wordData();
+    const std::int32_t row = store.currentRow();
+    ASSERT_EQ(p.listIndex + 1, row);
+    worddata::WordData word;
+    word.i = row;
+    std::int32_t st = 0;
+    store.GetWordData(word, st);
+    ASSERT_EQ(p.wordList.at(std::size_t(row - 1)), word.name);
+    const WordDisplays& drawn = window.displays();
+    if (st != 0 || word.nFrames < 21) {
+        EXPECT_FALSE(drawn.wordShown()) << "word " << row << " holds no data";
+        EXPECT_TRUE(drawn.waveScene().empty());
+        EXPECT_TRUE(drawn.paramScene(0).empty());
+        return;
+    }
+    WordDisplays expected;
+    WordSource source;
+    source.samples = word.s;
+    source.sampleCount = std::int32_t(word.s.size());
+    source.features = word.v;
+    source.wStart = 10;
+    source.wStop = word.nFrames - 10;
+    source.startSample = 800;
+    source.endSample = (word.nFrames - 10) * 80;
+    ASSERT_TRUE(expected.showWord(source));
+    ASSERT_TRUE(drawn.wordShown());
+    const auto points = [](std::span<const PolyPoint> ps) {
+        std::vector<std::pair<int, int>> out;
+        for (const PolyPoint& q : ps)
+            out.emplace_back(q.x, q.y);
+        return out;
+    };
+    EXPECT_EQ(points(drawn.wavePoints()), points(expected.wavePoints())) << "word " << row;
+    for (int pane = 0; pane < kParamPanes; ++pane) {
+        const auto& a = drawn.paramScene(pane).polylines;
+        const auto& b = expected.paramScene(pane).polylines;
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t k = 0; k < a.size(); ++k)
+            EXPECT_EQ(points(a[k].points), points(b[k].points)) << "word " << row << ", pane " << pane;
+    }
+}
+
+// The analyser in Signal Exploring on a recording of five words, showing
+// "three", with its word data editor ("Vocabulary operations") open.
+struct ExploringWithEditor {
+    talvor::test::TempDir dir;
+    DataTree tree{dir.path()};
+    std::string other;  // another recording of the vocabulary, of three words
+    platform::ScopedScriptedDialogs dialogs;
+    UscWavescope w{std::make_unique<TokenEngine>(sevenToken())};
+    Profiler& p = w.profiler();
+    worddata::WordDataWindow* editorWindow = nullptr;
+
+    ExploringWithEditor()
+    {
+        tree.createVocabulary("digits", {"zero", "one", "two", "three", "four"});
+        const std::string folder = tree.vocabularyFolder("digits");
+        saveWords(folder + "/take1.lab", {"zero", "one", "two", "three", "four"}, {31, 37, 43, 49, 55}, 300.0);
+        other = folder + "/take2.lab";
+        saveWords(other, {"zero", "one", "two"}, {61, 27, 52}, 450.0);
+        w.SetAppPath(dir.path());
+        EXPECT_TRUE(p.SetMode(1, "digits", "take1", ""));
+        for (int k = 0; k < 3; ++k)
+            p.cmdNext_Click();
+        EXPECT_EQ(p.listIndex, 3);
+        window().findChild<QAction*>("miVocabulary")->trigger();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* e = dynamic_cast<worddata::WordDataWindow*>(top); e && e->isVisible())
+                editorWindow = e;
+        EXPECT_NE(editorWindow, nullptr);
+    }
+    ProfilerWindow& window() { return windowOf(w); }
+    worddata::WordDataEditor& editor() { return editorWindow->editor(); }
+};
+
+TEST(WindowDisplays, WordDataEditorOpensOnTheAnalysersWord)
+{
+    ExploringWithEditor f;
+    ASSERT_NE(f.editorWindow, nullptr);
+    EXPECT_EQ(f.editor().txtName(), "three");
+    EXPECT_EQ(f.editorWindow->findChild<QLineEdit*>()->text().toStdString(), "three");
+    expectCurrentWordDrawn(f.window(), f.p);
+}
+
+TEST(WindowDisplays, EveryChangeOfTheWordListDrawsTheWordNowCurrent)
+{
+    struct Row {
+        const char* what;
+        std::function<void(ExploringWithEditor&)> change;
+        const char* current;  // the word the list then selects
+    };
+    const Row rows[] = {
+        {"open another recording",
+         [](ExploringWithEditor& f) {
+             f.dialogs.texts = {f.other};
+             f.editor().miOpen_Click();
+         },
+         "zero"},
+        {"remove the current word", [](ExploringWithEditor& f) { f.editor().miRemove_Click(); }, "four"},
+        {"remove the last word",
+         [](ExploringWithEditor& f) {
+             f.editor().cmbPlayNext_Click();
+             f.editor().miRemove_Click();
+         },
+         "three"},
+        {"insert a word", [](ExploringWithEditor& f) { f.editor().miInsert_Click(); }, ""},
+        {"append a word", [](ExploringWithEditor& f) { f.editor().miApend_Click(); }, ""},
+        {"new vocabulary",
+         [](ExploringWithEditor& f) {
+             f.dialogs.texts = {"3"};
+             f.editor().miNew_Click();
+         },
+         "(none)"},
+        {"play the next word", [](ExploringWithEditor& f) { f.editor().cmbPlayNext_Click(); }, "four"},
+        {"pick a row", [](ExploringWithEditor& f) { f.editor().grdLab_Click(2); }, "one"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ExploringWithEditor f;
+        ASSERT_NE(f.editorWindow, nullptr);
+        expectCurrentWordDrawn(f.window(), f.p);
+        row.change(f);
+        EXPECT_EQ(f.editor().txtName(), row.current);
+        expectCurrentWordDrawn(f.window(), f.p);
+        // The window's list shows the same word.
+        auto* list = f.window().findChild<QComboBox*>("cboWordName");
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->currentIndex(), f.p.listIndex);
     }
 }
 

@@ -143,8 +143,11 @@ TEST(WordDisplayPanes, LayoutPlacesFromTwips)
     EXPECT_EQ(panes.param(1)->geometry(), QRect(200, 152, 186, 91));
     EXPECT_EQ(panes.param(5)->geometry(), QRect(200, 344, 187, 91));
     EXPECT_EQ(panes.frame()->geometry(), QRect(392, 201, 281, 105));
-    EXPECT_EQ(panes.spectrumContainer()->geometry(), QRect(392, 312, 281, 123));
+    EXPECT_EQ(panes.spectrumContainer()->geometry(), QRect(392, 312, 281, 125));
     EXPECT_EQ(panes.spectrum()->geometry(), QRect(0, 16, 277, 103));
+    // The 3-D view lies whole inside the container.
+    EXPECT_EQ(panes.picHelp()->geometry(), QRect(0, 16, 281, 109));
+    EXPECT_TRUE(QRect(QPoint(0, 0), panes.spectrumContainer()->size()).contains(panes.picHelp()->geometry()));
 }
 
 // A token of the real detector: the speech run covers the detected word, and

@@ -15,6 +15,11 @@ namespace talvor::timewarp {
 // 1e35 (the forbidden score) is written out in full.
 std::string scoreText(float score);
 
+// A reference's score in the reference selection: scoreText, except for the
+// forbidden score, where the method's constraints refused the pair: the
+// plot's words for it ("Itakura constraints do not allow a DTW Match!").
+std::string scorePanelText(float score, char method);
+
 // Position of feature k (1..20) among the stored features: the number of "1"
 // among the first k flags, at least 1.
 int featurePosition(const std::string& flags, int k);
@@ -37,7 +42,7 @@ public:
     enum Way { True = 0, Nearest = 1, Other = 2 };
     struct Panel {
         std::string word;   // "<word> (<reference word set>)"
-        std::string score;  // scoreText of its batch score
+        std::string score;  // scorePanelText of its batch score
     };
 
     explicit RefSelection(DtwSession& session) : m_session(session) {}

@@ -21,9 +21,10 @@ enum : char {
 };
 
 // Track pictures (tracks, warped tracks, the distance graph): frame or step
-// 1..200 across from 0.5 with width 200.5; the displayed feature's range
+// 1..count across from 0.5 with width count (at least 1), so a track fills
+// its picture's width whatever its length; the displayed feature's range
 // upwards (top at the top, top - height at the bottom).
-UserScale trackScale(const DtwFeatureName& feature);
+UserScale trackScale(const DtwFeatureName& feature, int count);
 
 // Flat plots of an N x M matrix, S = max(N, M): left 0.5, width S, top
 // S + 0.5, height -S, so cell (i, j) is centred at (i, j) with the test frame

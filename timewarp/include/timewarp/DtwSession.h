@@ -46,6 +46,12 @@ inline constexpr const char* kSaveFilter = "Bitmaps (*.bmp)|*.bmp";
 // ("" for an unknown code).
 const char* methodTitle(char method);
 
+// What the plot writes when the method's constraints refuse a pair (the
+// forbidden distance): Itakura's words, else the band's, centred by blanks.
+const char* refusalText(char method);
+// The same words without the blanks.
+std::string refusalWords(char method);
+
 // Sizes of the pictures in pixels.
 inline constexpr int kTrackWidth = 320, kTrackHeight = 84;
 inline constexpr int kDistWidth = 320, kDistHeight = 110;
@@ -126,6 +132,10 @@ public:
     // no test words.
     bool NextWord();
     void PrintStatusToMatch();
+    // The status line after a match: the method, the pair and its distance
+    // with the points of the path the animation draws, or why the pair was
+    // refused.
+    void PrintStatusMatched();
 
     // Commands.  Each is ignored while it is not enabled.
     void cmdMatch();
@@ -180,6 +190,10 @@ private:
     // Clears the warped tracks, the distance graph and bar, and their labels.
     void clearWarpPictures();
     void setStatus(std::string text) { m_labels.statusLine = std::move(text); }
+    // The pair as the status line names it: the test word (quoted, "recorded
+    // word" in mode 8) and the reference's word and set (unquoted).
+    std::string statusTestText() const;
+    std::string statusReferenceText() const;
     bool loadTest(int w);
     bool loadRef(int r);
     // Matches the current test word against every reference and makes the

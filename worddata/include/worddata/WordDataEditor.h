@@ -62,6 +62,9 @@ public:
     // Called after every command that added or removed rows or made a new
     // table, so the host can refresh its own list of the words.
     void setTableChanged(std::function<void()> f) { m_tableChanged = std::move(f); }
+    // Called with the new current row (1-based) when the user moved to
+    // another word: a row picked in the grid, "Play next word".
+    void setCurrentRowChanged(std::function<void(std::int32_t)> f) { m_currentRowChanged = std::move(f); }
 
     // --- "&File" ---
     void miNew_Click();     // input box; 1..250 words; cancel changes nothing
@@ -99,6 +102,7 @@ private:
     bool m_playing = false;
     std::int32_t m_playInterval = 0;
     std::function<void()> m_tableChanged;
+    std::function<void(std::int32_t)> m_currentRowChanged;
 };
 
 }  // namespace talvor::worddata
