@@ -169,6 +169,35 @@ TEST_F(WindowTest, CloseBoxInModeElevenAsksFirst)
     EXPECT_EQ(dialogs.shown.size(), 2u);
 }
 
+// After a match, the user picks in pane 0 the model of pane 2: each pane then
+// looks exactly as the other did (trellis, rank and score went with the model).
+TEST_F(WindowTest, SwappedPanesShowWhatTheirModelsShowedBefore)
+{
+    DisplaySettings& s = chainview.model().settings();
+    ASSERT_TRUE(chainview.LoadMode(4, folder.voc, "", folder.rec, folder.work));
+    chainview.model().MATCH(0);
+    const QImage before0 = paneImage(0);
+    const QImage before1 = paneImage(1);
+    const QImage before2 = paneImage(2);
+    ASSERT_NE(before0, before2);
+    // Pane 2 shows a painted trellis: its best path in its colour.
+    const ChainviewPane drawn = chainview.model().pane(2);
+    ASSERT_FALSE(drawn.record.bestPath.empty());
+    const QPoint mark = centre(2, drawn.record.bestPath.front().frame, drawn.record.bestPath.front().row);
+    ASSERT_EQ(before2.pixel(mark), rgbOf(s.clrStateBPrath));
+    ASSERT_FALSE(chainview.model().pane(2).order.empty());
+
+    QComboBox* combo = chainview.window().pane(0)->modName();
+    combo->setCurrentIndex(2);
+    emit combo->activated(2);
+    const QImage after0 = paneImage(0);
+    const QImage after2 = paneImage(2);
+    EXPECT_EQ(after0, before2);
+    EXPECT_EQ(after2, before0);
+    EXPECT_EQ(paneImage(1), before1);
+    EXPECT_EQ(chainview.window().pane(0)->orderLabel()->text().toStdString(), drawn.order);
+}
+
 TEST_F(WindowTest, PickingAModelInAPaneSwapsItWithThePaneThatShowedIt)
 {
     ASSERT_TRUE(chainview.LoadMode(4, folder.voc, "", folder.rec, folder.work));

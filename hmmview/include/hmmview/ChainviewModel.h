@@ -133,7 +133,8 @@ public:
     void stopAnimation();
     void setRecogMethod(std::int32_t method);
     // The user picked model newIndex in pane `pane`: the first other pane that
-    // shows it gets the pane's old model.
+    // shows it gets the pane's old model, and both models take along what
+    // their panes showed for them (trellis, rank, score).
     void paneModelPicked(int pane, std::int32_t newIndex);
     // In mode 11 the return button asks kExitQuestion first.
     bool returnAsks() const { return m_mode == ModeHmmSequentialParallel; }
