@@ -414,6 +414,16 @@ void ChainviewModel::MATCH(std::int32_t animIt)
                " either side of 0.");
         return;
     }
+    if (animate) {
+        // The report's top line says what runs, not what the last run did.
+        static constexpr const char* kMethodNames[] = {"Sequential HMM", "Paralel HMM", "String HMM"};
+        const std::int32_t method = m_recogMethod >= SequentialMethod && m_recogMethod <= StringMethod
+                                        ? m_recogMethod
+                                        : SequentialMethod;
+        AddToReport(kReportMatching + std::string("\"") + m_words[static_cast<std::size_t>(m_wordIndex)] +
+                    "\" against " + std::to_string(modelCount()) + (modelCount() == 1 ? " model (" : " models (") +
+                    kMethodNames[method] + ") ...");
+    }
     switch (m_recogMethod) {
     case ParallelMethod: matchParallel(packed, animate); break;
     case StringMethod: matchString(packed, animate); break;

@@ -119,6 +119,9 @@ TEST_F(WindowTest, DuringAnAnimatedMatchOnlyStopAndPauseAreUsable)
         EXPECT_TRUE(w.pauseButton()->isEnabled());
         EXPECT_TRUE(w.animateButton()->isEnabled());
         EXPECT_EQ(w.animateButton()->text(), "&STOP");
+        // The report's top line says what runs.
+        EXPECT_EQ(w.report()->toPlainText().section('\n', 0, 0).toStdString(),
+                  "Matching \"alpha\" against 3 models (Sequential HMM) ...");
         // A host call meanwhile fails.
         std::int32_t r = 0;
         EXPECT_FALSE(chainview.SetPruneTreshold(5));

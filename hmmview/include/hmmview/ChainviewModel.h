@@ -48,6 +48,9 @@ inline constexpr const char* kPauseCaption = "&Pause";
 inline constexpr const char* kContinueCaption = "&Continue";
 inline constexpr const char* kReturnTalvorCaption = "&TALVOR";
 inline constexpr const char* kReturnSignalCaption = "&Signal";
+// The report's line while an animated match runs: "Matching ", the word in
+// double quotes, " against N models (METHOD) ...".
+inline constexpr const char* kReportMatching = "Matching ";
 // The order label of every pane after an animation was stopped.
 inline constexpr const char* kStoppedOrder = "stopped";
 
