@@ -414,6 +414,16 @@ void ChainviewModel::MATCH(std::int32_t animIt)
                " either side of 0.");
         return;
     }
+    if (animate) {
+        // The report's top line says what runs, not what the last run did.
+        static constexpr const char* kMethodNames[] = {"Sequential HMM", "Paralel HMM", "String HMM"};
+        const std::int32_t method = m_recogMethod >= SequentialMethod && m_recogMethod <= StringMethod
+                                        ? m_recogMethod
+                                        : SequentialMethod;
+        AddToReport(kReportMatching + std::string("\"") + m_words[static_cast<std::size_t>(m_wordIndex)] +
+                    "\" against " + std::to_string(modelCount()) + (modelCount() == 1 ? " model (" : " models (") +
+                    kMethodNames[method] + ") ...");
+    }
     switch (m_recogMethod) {
     case ParallelMethod: matchParallel(packed, animate); break;
     case StringMethod: matchString(packed, animate); break;
@@ -645,22 +655,29 @@ void ChainviewModel::paneModelPicked(int pane, std::int32_t newIndex)
     if (m_busy || pane < 0 || pane >= paneCount() || newIndex < 0 || newIndex >= modelCount())
         return;
     const std::int32_t oldIndex = m_panes[static_cast<std::size_t>(pane)].modelIndex;
-    if (newIndex != oldIndex) {
-        setPaneModel(pane, newIndex);
-        for (int k = 0; k < paneCount(); ++k) {
-            if (k != pane && m_panes[static_cast<std::size_t>(k)].modelIndex == newIndex) {
-                setPaneModel(k, oldIndex);
-                break;
-            }
-        }
-        panesChanged();
-    } else {
+    if (newIndex == oldIndex) {
         ChainviewPane& p = m_panes[static_cast<std::size_t>(pane)];
         p.record.clear();
         p.order.clear();
         p.score.clear();
         paneChanged(pane);
+        return;
     }
+    // The first other pane that shows the picked model takes this pane's
+    // model.  Each of the two models keeps what its pane showed for it
+    // (trellis, rank, score), as the sorts do; a model no pane showed comes
+    // with a cleared pane.
+    std::vector<std::int32_t> models;
+    for (const ChainviewPane& p : m_panes)
+        models.push_back(p.modelIndex);
+    for (int k = 0; k < paneCount(); ++k) {
+        if (k != pane && models[static_cast<std::size_t>(k)] == newIndex) {
+            models[static_cast<std::size_t>(k)] = oldIndex;
+            break;
+        }
+    }
+    models[static_cast<std::size_t>(pane)] = newIndex;
+    arrangePanes(models);
 }
 
 void ChainviewModel::Button_Enable(bool bMatch, bool cWords, bool bNext, bool bAnimate, bool bPause, bool bBack)

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -324,6 +325,15 @@ void ChainviewWindow::mouseReleaseEvent(QMouseEvent* event)
 
 bool ChainviewWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // The wheel over the pane frame, a pane or a pane's model list scrolls
+    // the stack of panes as the scroll bar beside it does (a model list
+    // would otherwise take the wheel and swap models on the way).
+    if (event->type() == QEvent::Wheel) {
+        if (watched == m_frame || isPartOfAPane(watched)) {
+            scrollPanesByWheel(*static_cast<QWheelEvent*>(event));
+            return true;
+        }
+    }
     // Moves over the report box and the pane frame reach the drag too.
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress ||
         event->type() == QEvent::MouseButtonRelease) {
@@ -339,6 +349,26 @@ bool ChainviewWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool ChainviewWindow::isPartOfAPane(const QObject* object) const
+{
+    for (const GraphPane* p : m_panes)
+        if (object == p || object->parent() == p)
+            return true;
+    return false;
+}
+
+void ChainviewWindow::scrollPanesByWheel(const QWheelEvent& event)
+{
+    // Only the vertical turn of the wheel moves the stack.
+    if (event.angleDelta().y() == 0 && event.pixelDelta().y() == 0)
+        return;
+    const QPointF at = QPointF(m_scrModel->width() / 2.0, m_scrModel->height() / 2.0);
+    QWheelEvent forwarded(at, m_scrModel->mapToGlobal(at), QPoint(0, event.pixelDelta().y()),
+                          QPoint(0, event.angleDelta().y()), event.buttons(), event.modifiers(), event.phase(),
+                          event.inverted(), event.source());
+    QCoreApplication::sendEvent(m_scrModel, &forwarded);
 }
 
 void ChainviewWindow::SetDefSize()
@@ -447,6 +477,11 @@ void ChainviewWindow::rebuildPanes()
     while (static_cast<int>(m_panes.size()) < n) {
         auto* p = new GraphPane(m_model, static_cast<int>(m_panes.size()), m_scale, m_frame);
         p->setChangedModel([this](int pane, int, int newIndex) { m_model.paneModelPicked(pane, newIndex); });
+        // The wheel over any part of a pane is the stack's (the filter
+        // sees it before a model list takes it or a label lets it go).
+        p->installEventFilter(this);
+        for (QWidget* part : p->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            part->installEventFilter(this);
         m_panes.push_back(p);
         p->show();
     }

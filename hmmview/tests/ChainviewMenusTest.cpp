@@ -118,6 +118,51 @@ TEST_F(ViewerTest, SortsKeepEachPanesTrellisRankAndScore)
     }
 }
 
+// Picking in a pane the model another pane shows swaps the two models, and
+// each takes along what its pane showed for it, by each method; the third
+// pane is left as it was.
+TEST_F(ViewerTest, ASwapOfModelsKeepsEachModelsTrellisRankAndScore)
+{
+    standardFolder();
+    ASSERT_TRUE(load());
+    for (std::int32_t method : {SequentialMethod, ParallelMethod}) {
+        SCOPED_TRACE(method);
+        viewer->setRecogMethod(method);
+        viewer->sortModelsByVocabulary();
+        viewer->MATCH(0);
+        std::map<std::int32_t, Shown> byModel;
+        std::map<std::int32_t, std::int32_t> heightByModel;
+        for (int k = 0; k < viewer->paneCount(); ++k) {
+            const ChainviewPane& p = viewer->pane(k);
+            byModel[p.modelIndex] = {p.order, p.score, p.record};
+            heightByModel[p.modelIndex] = p.heightRows;
+            ASSERT_TRUE(p.record.painted) << k;
+            ASSERT_FALSE(p.score.empty()) << k;
+        }
+        const std::vector<std::int32_t> ranked = {viewer->GetResultByOrder(1), viewer->GetResultByOrder(2)};
+        viewer->paneModelPicked(0, 2);
+        ASSERT_EQ(paneModels(*viewer), (std::vector<std::int32_t>{2, 1, 0}));
+        for (int k = 0; k < viewer->paneCount(); ++k) {
+            const ChainviewPane& p = viewer->pane(k);
+            EXPECT_TRUE(sameShown(byModel[p.modelIndex], p)) << k;
+            EXPECT_EQ(p.heightRows, heightByModel[p.modelIndex]) << k;
+        }
+        // And back again, from the other pane.
+        viewer->paneModelPicked(2, 2);
+        ASSERT_EQ(paneModels(*viewer), (std::vector<std::int32_t>{0, 1, 2}));
+        for (int k = 0; k < viewer->paneCount(); ++k)
+            EXPECT_TRUE(sameShown(byModel[k], viewer->pane(k))) << k;
+        // The receiver is told what the match ranked, whatever the panes show.
+        EXPECT_EQ(viewer->GetResultByOrder(1), ranked[0]);
+        EXPECT_EQ(viewer->GetResultByOrder(2), ranked[1]);
+    }
+    // Picking the model a pane already shows clears that pane only.
+    viewer->paneModelPicked(1, 1);
+    EXPECT_FALSE(viewer->pane(1).record.painted);
+    EXPECT_EQ(viewer->pane(1).order, "");
+    EXPECT_TRUE(viewer->pane(0).record.painted);
+}
+
 TEST_F(ViewerTest, VocabularyOrderSaysWhereItCannotFollowTheVocabulary)
 {
     struct Case {

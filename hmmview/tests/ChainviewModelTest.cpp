@@ -415,9 +415,49 @@ TEST_F(ViewerTest, AStoppedAnimationShowsNoRankItDidNotCompute)
         EXPECT_EQ(viewer->pane(1).score, "");
         EXPECT_EQ(viewer->pane(2).score, "");
         EXPECT_TRUE(viewer->pane(2).record.bestPath.empty());
-        // The report says so and names no recognised word.
-        ASSERT_EQ(viewer->reportLines().size(), reportLines + 1);
+        // The report says so (above the line of the run's start) and names
+        // no recognised word.
+        ASSERT_EQ(viewer->reportLines().size(), reportLines + 2);
         EXPECT_EQ(viewer->reportLines().front(), "Stopped: 1 of 3 models matched; nothing is ranked.");
+        EXPECT_EQ(viewer->reportLines()[1].rfind("Matching ", 0), 0u) << viewer->reportLines()[1];
+    }
+}
+
+// While an animated match runs, the report's top line says what is being
+// matched, not what the run before ended with (here a run stopped at once).
+TEST_F(ViewerTest, TheReportSaysMatchingWhileAnAnimatedMatchRuns)
+{
+    standardFolder();
+    ASSERT_TRUE(load());
+    struct Case {
+        std::int32_t method;
+        std::string line;
+    };
+    for (const Case& c : {Case{SequentialMethod, "Matching \"alpha\" against 3 models (Sequential HMM) ..."},
+                          Case{ParallelMethod, "Matching \"alpha\" against 3 models (Paralel HMM) ..."}}) {
+        SCOPED_TRACE(c.method);
+        viewer->setRecogMethod(c.method);
+        pump.onCall = [&](int) {
+            if (viewer->onAnimate())
+                viewer->cmdAnimate_Click();  // STOP at the first step
+        };
+        viewer->cmdAnimate_Click();
+        ASSERT_EQ(viewer->reportLines().front().rfind("Stopped: ", 0), 0u) << viewer->reportLines().front();
+
+        std::vector<std::string> topDuring;
+        pump.onCall = [&](int) { topDuring.push_back(viewer->reportLines().front()); };
+        viewer->cmdAnimate_Click();
+        pump.onCall = nullptr;
+        ASSERT_FALSE(topDuring.empty());
+        for (const std::string& top : topDuring)
+            ASSERT_EQ(top, c.line);
+        // The run's own result goes on top when it ends.
+        EXPECT_EQ(viewer->reportLines().front().rfind("Recognized word: ", 0), 0u) << viewer->reportLines().front();
+        // A plain match adds no such line.
+        const std::size_t lines = viewer->reportLines().size();
+        viewer->MATCH(0);
+        for (std::size_t k = 0; k < viewer->reportLines().size() - lines; ++k)
+            EXPECT_NE(viewer->reportLines()[k].rfind("Matching ", 0), 0u) << viewer->reportLines()[k];
     }
 }
 

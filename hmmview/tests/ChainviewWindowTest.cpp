@@ -8,7 +8,10 @@
 #include <QImage>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTimer>
 
 #include "ViewerFixture.h"
@@ -116,6 +119,9 @@ TEST_F(WindowTest, DuringAnAnimatedMatchOnlyStopAndPauseAreUsable)
         EXPECT_TRUE(w.pauseButton()->isEnabled());
         EXPECT_TRUE(w.animateButton()->isEnabled());
         EXPECT_EQ(w.animateButton()->text(), "&STOP");
+        // The report's top line says what runs.
+        EXPECT_EQ(w.report()->toPlainText().section('\n', 0, 0).toStdString(),
+                  "Matching \"alpha\" against 3 models (Sequential HMM) ...");
         // A host call meanwhile fails.
         std::int32_t r = 0;
         EXPECT_FALSE(chainview.SetPruneTreshold(5));
@@ -164,6 +170,35 @@ TEST_F(WindowTest, CloseBoxInModeElevenAsksFirst)
     w.close();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(dialogs.shown.size(), 2u);
+}
+
+// After a match, the user picks in pane 0 the model of pane 2: each pane then
+// looks exactly as the other did (trellis, rank and score went with the model).
+TEST_F(WindowTest, SwappedPanesShowWhatTheirModelsShowedBefore)
+{
+    DisplaySettings& s = chainview.model().settings();
+    ASSERT_TRUE(chainview.LoadMode(4, folder.voc, "", folder.rec, folder.work));
+    chainview.model().MATCH(0);
+    const QImage before0 = paneImage(0);
+    const QImage before1 = paneImage(1);
+    const QImage before2 = paneImage(2);
+    ASSERT_NE(before0, before2);
+    // Pane 2 shows a painted trellis: its best path in its colour.
+    const ChainviewPane drawn = chainview.model().pane(2);
+    ASSERT_FALSE(drawn.record.bestPath.empty());
+    const QPoint mark = centre(2, drawn.record.bestPath.front().frame, drawn.record.bestPath.front().row);
+    ASSERT_EQ(before2.pixel(mark), rgbOf(s.clrStateBPrath));
+    ASSERT_FALSE(chainview.model().pane(2).order.empty());
+
+    QComboBox* combo = chainview.window().pane(0)->modName();
+    combo->setCurrentIndex(2);
+    emit combo->activated(2);
+    const QImage after0 = paneImage(0);
+    const QImage after2 = paneImage(2);
+    EXPECT_EQ(after0, before2);
+    EXPECT_EQ(after2, before0);
+    EXPECT_EQ(paneImage(1), before1);
+    EXPECT_EQ(chainview.window().pane(0)->orderLabel()->text().toStdString(), drawn.order);
 }
 
 TEST_F(WindowTest, PickingAModelInAPaneSwapsItWithThePaneThatShowedIt)
@@ -222,6 +257,60 @@ TEST(ViewerWindowLayout, DraggingTheReportEdgeResizesItWithinTheWindow)
     w.miIsReport_Click();
     EXPECT_FALSE(w.reportAction()->isChecked());
     EXPECT_LT(w.paneFrame()->y(), top + 10);
+}
+
+// The wheel over the pane frame, a pane, its labels or its model list moves
+// the stack of panes as the wheel over the scroll bar does; the model list
+// keeps its model.
+TEST(ViewerWindowLayout, TheWheelScrollsThePaneStackAsTheScrollBarDoes)
+{
+    testing::ProgramFolder folder;
+    folder.writeConfig(testing::fixtureMask(), 3);
+    for (int k = 0; k < 12; ++k)
+        folder.writeModel("m" + std::to_string(10 + k) + ".mod",
+                          testing::randomModel("w" + std::to_string(k), 4, 1, 3, static_cast<unsigned>(20 + k)));
+    folder.writeWords({"alpha"}, {40});
+    UscChainview chainview;
+    chainview.SetAppPath(folder.dir.path());
+    ASSERT_TRUE(chainview.LoadMode(4, folder.voc, "", folder.rec, folder.work));
+    ChainviewWindow& w = chainview.window();
+    w.show();
+    QApplication::processEvents();
+    QScrollBar* bar = w.paneScrollBar();
+    ASSERT_TRUE(bar->isEnabled());
+    auto turn = [](QWidget* target, int dy) {
+        const QPointF at = QRectF(target->rect()).center();
+        QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &e);
+    };
+    // One notch down over the scroll bar itself.
+    turn(bar, -120);
+    const int notch = bar->value();
+    ASSERT_GT(notch, 0);
+    bar->setValue(0);
+
+    GraphPane* pane = w.pane(1);
+    const std::vector<std::pair<const char*, QWidget*>> targets = {
+        {"frame", w.paneFrame()}, {"pane", pane}, {"order label", pane->orderLabel()}, {"model list", pane->modName()}};
+    for (const auto& [name, target] : targets) {
+        SCOPED_TRACE(name);
+        turn(target, -120);
+        EXPECT_EQ(bar->value(), notch);
+        // The panes above the value are out of sight; the next one stands on top.
+        for (int k = 0; k < notch; ++k)
+            EXPECT_FALSE(w.pane(k)->isVisible()) << k;
+        EXPECT_TRUE(w.pane(notch)->isVisible());
+        EXPECT_EQ(w.pane(notch)->y(), 0);
+        turn(target, 120);
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_EQ(w.pane(0)->y(), 0);
+        EXPECT_TRUE(w.pane(0)->isVisible());
+    }
+    // No model was picked on the way.
+    for (int k = 0; k < chainview.model().paneCount(); ++k)
+        EXPECT_EQ(chainview.model().pane(k).modelIndex, k);
+    EXPECT_EQ(pane->modName()->currentIndex(), 1);
 }
 
 TEST(ViewerWindowLayout, ClipboardImageIsRefusedWhenTooLarge)

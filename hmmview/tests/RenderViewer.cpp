@@ -2,6 +2,9 @@
 // into PNGs, on a small program folder made in a temporary folder.
 // Usage: hmmview_render_viewer OUTDIR
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QPixmap>
@@ -122,6 +125,22 @@ int main(int argc, char** argv)
     // Sorted by score: each pane keeps its trellis, rank and score.
     chainview.model().sortModelsByScore();
     shoot("viewer-sorted-by-score");
+    // The user picks in the first pane the model of the last one: the two
+    // swap, each with its trellis, rank and score.
+    {
+        QComboBox* combo = chainview.window().pane(0)->modName();
+        const int last = chainview.model().pane(chainview.model().paneCount() - 1).modelIndex;
+        combo->setCurrentIndex(last);
+        emit combo->activated(last);
+    }
+    shoot("viewer-swapped");
+    // An animated match half way: the report says what runs.
+    QTimer::singleShot(1500, &chainview.window(), [&] {
+        shoot("viewer-animating");
+        chainview.window().animateButton()->click();  // STOP
+    });
+    chainview.window().animateButton()->click();
+    shoot("viewer-stopped");
     chainview.model().sortModelsByVocabulary();
     chainview.SetPruneTreshold(40);
     chainview.model().setRecogMethod(ParallelMethod);
@@ -153,5 +172,5 @@ int main(int argc, char** argv)
             ++shots;
     }
     std::printf("%d pictures; string: %s\n", shots, name.c_str());
-    return shots == 6 ? 0 : 1;
+    return shots == 9 ? 0 : 1;
 }

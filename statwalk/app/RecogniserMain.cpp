@@ -8,6 +8,8 @@
 // HMM Matching: every word of the test file is recognised, the results and
 // the accuracy against the labels are shown, and the window closes by itself,
 // unless a model file was left out: then it stays until the user closes it.
+// Once the window has closed, key 26675 tells the workbench to show its
+// window again with its own caption.
 //
 // Pick & Match (HMM) and Speak & Recognize (HMM): the program stays and
 // answers the analyser's window (RecogniserSession): the recognised word's
@@ -194,6 +196,11 @@ int main(int argc, char** argv)
     }
 
     const int rc = app.exec();
+    window.hide();
     endpoint.reset();
+    // In HMM Matching the workbench waits hidden, under "Talvor Setup", for
+    // this window to go.
+    if (!staysOpen(job.mode))
+        showWorkbenchAgain();
     return rc != 0 ? rc : exitCode;
 }

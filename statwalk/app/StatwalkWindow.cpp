@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <filesystem>
 
+#include "common/ModuleState.h"
+#include "platform/Window.h"
 
 namespace talvor::statwalk {
 
@@ -66,6 +68,12 @@ void StatwalkWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool showWorkbenchAgain()
+{
+    const platform::WindowHandle workbench = platform::findWindowByCaption(kCaptionSetup);
+    return workbench != 0 && platform::postMessage(workbench, platform::WM_KEYDOWN, kKeyShowWorkbench, 0);
 }
 
 std::string programFolderOf(const char* argv0)

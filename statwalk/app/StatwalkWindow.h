@@ -1,6 +1,7 @@
 #pragma once
 // The window of statwalk1 and statwalk2: what the program is doing, as a log.
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -35,6 +36,14 @@ private:
     QPushButton* m_close;
     std::function<void()> m_onDismiss;
 };
+
+// While the trainer, or the recogniser of HMM Matching, works, the workbench
+// hides its window under the caption "Talvor Setup" and shows it again when
+// the program's window has gone, but only key 26675 gives it back the
+// caption it had before.  Posts that key to the window "Talvor Setup" (once
+// the program's own window is closed); false when there is no such window.
+inline constexpr std::uint32_t kKeyShowWorkbench = 26675;
+bool showWorkbenchAgain();
 
 // The folder a program was started from (argv[0] as given, so a copy or a
 // link in a program folder works), else the current folder.

@@ -3,8 +3,9 @@
 // "Statwalk in mode: <mode name>", trains one model per vocabulary word on the
 // reference word sets and writes the models into the work folder.  When every
 // model is written the window closes by itself; after a failure it stays open
-// with the reason until the user closes it.  The log is kept in the work
-// folder as statwalk1.log.
+// with the reason until the user closes it.  Once the window has closed, key
+// 26675 tells the workbench to show its window again with its own caption.
+// The log is kept in the work folder as statwalk1.log.
 //
 // Exit codes: 0 done, 1 training failed, 2 bad configuration, 3 no window.
 #include <QApplication>
@@ -124,6 +125,9 @@ int main(int argc, char** argv)
     const int rc = app.exec();
     cancel = true;
     worker.join();
+    window.hide();
     endpoint.reset();
+    // The workbench waits hidden, under "Talvor Setup", for this window to go.
+    showWorkbenchAgain();
     return rc != 0 ? rc : exitCode;
 }

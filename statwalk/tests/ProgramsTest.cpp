@@ -114,6 +114,9 @@ protected:
 
 TEST_F(Programs, TrainerWritesOneModelPerWordAndClosesByItself)
 {
+    // The workbench's window as it waits hidden for the trainer.
+    std::vector<std::uint32_t> mainKeys;
+    auto wizard = keyWindow("Talvor Setup", &mainKeys);
     auto child = start(StatwalkKind::Training, 3, {"SAB01", "SAB02"});
     ASSERT_TRUE(child);
     EXPECT_NE(platform::waitForNewWindow("Statwalk in mode: HMM Training", 0, kWaitMs), 0u);
@@ -124,10 +127,16 @@ TEST_F(Programs, TrainerWritesOneModelPerWordAndClosesByItself)
         EXPECT_EQ(fs::file_size(model), 52u + 4u * (kS * kS + kS + 2 * kS * kF));
     }
     EXPECT_NE(workLog("statwalk1.log").find("3 models written into"), std::string::npos) << workLog("statwalk1.log");
+    // Its window gone, the trainer gives the workbench its window and caption back.
+    ASSERT_TRUE(serveUntil([&] { return !mainKeys.empty(); }));
+    talvor::test::serveEventsFor(200);
+    EXPECT_EQ(mainKeys, std::vector<std::uint32_t>{26675});
 }
 
 TEST_F(Programs, AFailedTrainingStaysOpenWithItsReasonAndWritesNoModel)
 {
+    std::vector<std::uint32_t> mainKeys;
+    auto wizard = keyWindow("Talvor Setup", &mainKeys);
     auto child = start(StatwalkKind::Training, 3, {"SAB01", "MISSING"});
     ASSERT_TRUE(child);
     const platform::WindowHandle h = platform::waitForNewWindow("Statwalk in mode: HMM Training", 0, kWaitMs);
@@ -136,14 +145,20 @@ TEST_F(Programs, AFailedTrainingStaysOpenWithItsReasonAndWritesNoModel)
     EXPECT_NE(workLog("statwalk1.log").find("Cannot read the word set MISSING"), std::string::npos);
     EXPECT_TRUE(listFilesWithExtension(work, ".mod").empty());
     EXPECT_TRUE(child->isRunning());
-    // The close command ends it.
+    // The workbench stays hidden while the reason is shown.
+    EXPECT_TRUE(mainKeys.empty());
+    // The close command ends it; then the workbench comes back.
     EXPECT_EQ(platform::sendMessage(h, 26666, 26672, 0), 1);
     EXPECT_TRUE(serveUntil([&] { return !child->isRunning(); }));
+    ASSERT_TRUE(serveUntil([&] { return !mainKeys.empty(); }));
+    EXPECT_EQ(mainKeys, std::vector<std::uint32_t>{26675});
 }
 
 TEST_F(Programs, HmmMatchingRecognisesTheTestFileAndClosesByItself)
 {
     train();
+    std::vector<std::uint32_t> mainKeys;
+    auto wizard = keyWindow("Talvor Setup", &mainKeys);
     auto child = start(StatwalkKind::Recognition, 4, {"TEST"});
     ASSERT_TRUE(child);
     EXPECT_NE(platform::waitForNewWindow("Statwalk in mode: HMM Matching", 0, kWaitMs), 0u);
@@ -151,11 +166,17 @@ TEST_F(Programs, HmmMatchingRecognisesTheTestFileAndClosesByItself)
     const std::string text = workLog("statwalk2.log");
     EXPECT_NE(text.find("Word 0 (one): recognised one"), std::string::npos) << text;
     EXPECT_NE(text.find("Accuracy: 6 of 6 words (100.0 %)"), std::string::npos) << text;
+    ASSERT_TRUE(serveUntil([&] { return !mainKeys.empty(); }));
+    talvor::test::serveEventsFor(200);
+    EXPECT_EQ(mainKeys, std::vector<std::uint32_t>{26675});
 }
 
 TEST_F(Programs, SpeakAndRecognizeAnswersTheAnalyserAndEndsOnClose)
 {
     train();
+    // The workbench is not hidden in this mode: it gets no key.
+    std::vector<std::uint32_t> mainKeys;
+    auto wizard = keyWindow("Talvor Setup", &mainKeys);
     for (const char* delivery : {"post", "send"}) {
         SCOPED_TRACE(delivery);
         ::setenv("TALVOR_STATWALK_ANSWER_BY", delivery, 1);
@@ -187,6 +208,8 @@ TEST_F(Programs, SpeakAndRecognizeAnswersTheAnalyserAndEndsOnClose)
         EXPECT_EQ(platform::sendMessage(h, 26666, 26672, 0, kWaitMs), 1);
         EXPECT_TRUE(serveUntil([&] { return !child->isRunning(); }));
     }
+    talvor::test::serveEventsFor(300);
+    EXPECT_TRUE(mainKeys.empty());
 }
 
 TEST_F(Programs, PickAndMatchShowsThePickedWordsResultUntilDismissed)

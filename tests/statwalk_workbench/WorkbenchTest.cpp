@@ -158,7 +158,12 @@ protected:
 
 TEST_F(WorkbenchHmm, TrainingWritesOneModelPerWordAndMatchingRecognisesTheSpeaker)
 {
+    const QString caption = window->windowTitle();
+    ASSERT_NE(caption, "Talvor Setup");
     train();
+    // The trainer's key on its way out gives the wizard its caption back.
+    EXPECT_TRUE(talvor::test::serveEventsUntil([&] { return window->windowTitle() == caption; }, kWaitMs))
+        << window->windowTitle().toStdString();
     EXPECT_EQ(listFilesWithExtension(work, ".mod"), (std::vector<std::string>{"one.mod", "two.mod", "zero.mod"}))
         << workFile("statwalk1.log");
     EXPECT_TRUE(DataTree(dir.path()).hasModels("digits", "hmm1"));
@@ -172,6 +177,11 @@ TEST_F(WorkbenchHmm, TrainingWritesOneModelPerWordAndMatchingRecognisesTheSpeake
     const std::string log = workFile("statwalk2.log");
     EXPECT_NE(log.find("Word 0 (two): recognised two"), std::string::npos) << log;
     EXPECT_NE(log.find("Accuracy: 3 of 3 words (100.0 %)"), std::string::npos) << log;
+    // The second program was started under the wizard's own caption, and
+    // gives it back too.
+    EXPECT_EQ(window->wizard().savedCaption, caption.toStdString());
+    EXPECT_TRUE(talvor::test::serveEventsUntil([&] { return window->windowTitle() == caption; }, kWaitMs))
+        << window->windowTitle().toStdString();
 }
 
 TEST_F(WorkbenchHmm, SpeakAndRecognizeAnswersTheRecordedWord)

@@ -48,6 +48,9 @@ inline constexpr const char* kPauseCaption = "&Pause";
 inline constexpr const char* kContinueCaption = "&Continue";
 inline constexpr const char* kReturnTalvorCaption = "&TALVOR";
 inline constexpr const char* kReturnSignalCaption = "&Signal";
+// The report's line while an animated match runs: "Matching ", the word in
+// double quotes, " against N models (METHOD) ...".
+inline constexpr const char* kReportMatching = "Matching ";
 // The order label of every pane after an animation was stopped.
 inline constexpr const char* kStoppedOrder = "stopped";
 
@@ -133,7 +136,8 @@ public:
     void stopAnimation();
     void setRecogMethod(std::int32_t method);
     // The user picked model newIndex in pane `pane`: the first other pane that
-    // shows it gets the pane's old model.
+    // shows it gets the pane's old model, and both models take along what
+    // their panes showed for them (trellis, rank, score).
     void paneModelPicked(int pane, std::int32_t newIndex);
     // In mode 11 the return button asks kExitQuestion first.
     bool returnAsks() const { return m_mode == ModeHmmSequentialParallel; }

@@ -22,6 +22,7 @@ class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollBar;
+class QWheelEvent;
 
 namespace talvor::hmmview {
 
@@ -99,6 +100,10 @@ private:
     void rebuildPanes();
     void placePanes();
     void scrGraph_Change(int value);
+    // A pane, or one of its model list and labels.
+    bool isPartOfAPane(const QObject* object) const;
+    // Hands the wheel's vertical turn to the pane scroll bar.
+    void scrollPanesByWheel(const QWheelEvent& event);
     int tw(double twips) const { return m_scale.pxRound(twips); }
 
     ChainviewModel& m_model;
