@@ -154,7 +154,12 @@ void Wizard::SSTab1_Click(int page)
         }
         break;
     case PageData:
-        cmdDataRefresh_Click();
+        // A new visit starts on the first vocabulary and the option
+        // "Vocabulary:", as the page shows; Refresh keeps what the user chose.
+        c.lstDataVoc = tree.vocabularies();
+        c.lstDataVocIndex = firstIndex(c.lstDataVoc);
+        lstDataVoc_Click();
+        optData_Click(0);
         break;
     case PageOther:
         if (mode != ModeRuntime) {
@@ -449,6 +454,10 @@ void Wizard::lstDataVoc_Click()
     c.lstDataFile.clear();
     c.lstDataDir.clear();
     c.lstDataFileString.clear();
+    // Another vocabulary's items: nothing of them is chosen yet.
+    c.lstDataFileIndex = -1;
+    c.lstDataDirIndex = -1;
+    c.lstDataFileStringIndex = -1;
     if (c.lstDataVocIndex < 0 || std::size_t(c.lstDataVocIndex) >= c.lstDataVoc.size())
         return;
     const DataTree tree(m_state.AppPath);

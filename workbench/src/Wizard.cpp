@@ -449,4 +449,11 @@ void Wizard::cmdExit_Click()
     m_host.endProgram();
 }
 
+void Wizard::reportLine(const std::string& line)
+{
+    if (!report.lines().back().empty())
+        report.printLine();
+    report.printLine(line);
+}
+
 }  // namespace talvor::workbench

@@ -916,8 +916,15 @@ void WizardWindow::refresh()
         m_txtDescription->setPlainText(description);
 
     const QString report = qs(w.report.text());
-    if (m_report->toPlainText() != report)
+    if (m_report->toPlainText() != report) {
         m_report->setPlainText(report);
+        // The newest line is the one to read.
+        QTextCursor last = m_report->textCursor();
+        last.movePosition(QTextCursor::End);
+        last.movePosition(QTextCursor::StartOfBlock);
+        m_report->setTextCursor(last);
+        m_report->ensureCursorVisible();
+    }
 
     // A page that asks for a name takes the keyboard when it is entered.
     if (m_shownPage != w.currentPage()) {

@@ -331,8 +331,14 @@ public:
     void chkFeature_Click();
     void optRunTime_Click(int index);
     void lstDataVoc_Click();
-    // The Data page: "Refresh" (also when the page is entered), the four
-    // options and "Delete".
+    // The Data page.  Entering it lists the tree with the first vocabulary
+    // selected and the option "Vocabulary:" on.  "Refresh" lists the tree
+    // again and keeps what the user chose (option, vocabulary, item) as long
+    // as it is still there; what is gone is no longer selected.  "Delete"
+    // deletes the selected item after the question, and every Delete, done,
+    // cancelled or refused, adds a line to the report naming what was deleted
+    // or why nothing was.  With nothing selected it refuses, saying what to
+    // select.  Afterwards nothing deleted stays selected.
     void cmdDataRefresh_Click();
     void optData_Click(int index);
     void cmdDelete_Click();
@@ -416,6 +422,10 @@ private:
     bool workingCopies(const std::vector<std::string>& files, bool reportLine);
     void startProgram(StatwalkKind kind, WindowHandle& hwnd, bool watched);
     void clearPassChoices();
+    // The Data page's lists from the disk, the chosen names selected again
+    // where they still are.
+    void relistDataPage(const std::string& vocabulary, const std::string& item);
+    void reportLine(const std::string& line);
 
     WizardHost& m_host;
     ExternalPrograms& m_programs;
