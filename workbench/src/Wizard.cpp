@@ -441,12 +441,26 @@ void Wizard::cmdSave_Click()
 
 void Wizard::cmdExit_Click()
 {
-    // While a mode starts, the end waits until it has.
     if (m_busy) {
-        m_endRequested = true;
+        refuseEndWhileModeOpen(true);
         return;
     }
     m_host.endProgram();
+}
+
+void Wizard::refuseEndWhileModeOpen(bool userAsked)
+{
+    // Ending now would take the mode's window, and its unsaved work, away
+    // without its own question; a request kept for later would end the
+    // workbench when the user no longer expects it.  So the answer is now.
+    const std::string name = m_state.ModeNames(mode);
+    reportLine("Not ended: leave the mode \"" + name + "\" first.");
+    m_host.modelChanged();
+    if (userAsked)
+        m_host.messageBox("The workbench cannot end while the mode \"" + name +
+                              "\" is open. Leave the mode first (TALVOR in the analyser, or close the mode's "
+                              "window), then end the workbench.",
+                          MessageIcon::Exclamation);
 }
 
 void Wizard::reportLine(const std::string& line)

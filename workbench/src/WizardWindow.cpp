@@ -925,6 +925,12 @@ void WizardWindow::refresh()
         m_report->setTextCursor(last);
         m_report->ensureCursorVisible();
     }
+    // Back from a mode during which the wizard went behind its window.
+    if (m_loweredForMode && idle && isVisible()) {
+        m_loweredForMode = false;
+        raise();
+        activateWindow();
+    }
 
     // A page that asks for a name takes the keyboard when it is entered.
     if (m_shownPage != w.currentPage()) {
@@ -1096,11 +1102,16 @@ void WizardWindow::modelChanged()
 
 void WizardWindow::closeEvent(QCloseEvent* event)
 {
-    // Closing the window ends the program, as Exit does; while a mode starts
-    // the end waits until it has.
+    // Closing the window ends the program, as Exit does; while a mode is open
+    // it is refused at once, saying to leave the mode first, and the mode's
+    // window goes back in front of the wizard.
     if (m_wizard->busy()) {
         event->ignore();
         m_wizard->cmdExit_Click();
+        if (m_wizard->busy()) {
+            lower();
+            m_loweredForMode = true;
+        }
         return;
     }
     event->accept();

@@ -241,6 +241,43 @@ TEST_F(WindowFixture, ClosingTheWindowEndsTheProgram)
     EXPECT_EQ(ended, 1);
 }
 
+TEST_F(WindowFixture, ClosingTheWindowWhileAModeIsOpenIsRefusedAtOnceAndNotCarriedOutLater)
+{
+    // Signal Exploring with s1, to the End page with the widgets.
+    window->modeOption(ModeSignalExploring)->click();
+    for (int i = 0; i < 3; ++i)
+        window->nextButton()->click();
+    ASSERT_EQ(window->tabs()->currentIndex(), PageEnd);
+    bool accepted = true, visibleInside = false;
+    int endedInside = -1;
+    std::vector<std::string> shownInside;
+    QString reportInside;
+    hosted.log.during["wavescope.LoadMode"] = [&] {
+        // The analyser's window is open (its call has not returned).
+        accepted = window->close();
+        endedInside = ended;
+        visibleInside = window->isVisible();
+        for (const auto& d : dialogs.shown)
+            shownInside.push_back(d.text);
+        reportInside = window->reportPane()->toPlainText();
+    };
+    window->nextButton()->click();
+    hosted.log.during.clear();
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(endedInside, 0);
+    EXPECT_TRUE(visibleInside);
+    EXPECT_EQ(shownInside, std::vector<std::string>{
+                               "The workbench cannot end while the mode \"Signal Exploring\" is open. Leave the mode "
+                               "first (TALVOR in the analyser, or close the mode's window), then end the workbench."});
+    EXPECT_TRUE(reportInside.endsWith("Not ended: leave the mode \"Signal Exploring\" first.")) << reportInside.toStdString();
+    // The mode was left: the workbench goes on, and a later close ends it.
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(window->tabs()->currentIndex(), PageBegin);
+    EXPECT_TRUE(window->isVisible());
+    window->close();
+    EXPECT_EQ(ended, 1);
+}
+
 TEST_F(WindowFixture, StartsOnTheFirstPageInTheMiddleOfTheScreen)
 {
     EXPECT_EQ(window->tabs()->currentIndex(), PageBegin);

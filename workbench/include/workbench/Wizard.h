@@ -279,7 +279,8 @@ public:
     void SetAppPathOnControls();
 
     // While RunMode (or a modal control it called) runs, the wizard is busy:
-    // its buttons are off and an end request waits until RunMode returns.
+    // its buttons are off, and a request to end (Exit, the close box, key
+    // 26673) is refused at once with a line that says to leave the mode first.
     bool busy() const { return m_busy; }
     // The per-pass choices that RunMode acts on: set by Next on the
     // new-vocabulary page and on the work-directory page with the names fixed
@@ -301,6 +302,7 @@ public:
     void cmdPrevious_Click();  // "Begin again"
     void cmdLoad_Click();
     void cmdSave_Click();
+    // Ends the program, or, while a mode is open (busy), refuses at once.
     void cmdExit_Click();
     void Form_KeyDown(std::uint32_t keyCode);  // MainWindowCommandKeys
     void tmpMarkov_Timer();
@@ -422,6 +424,9 @@ private:
     bool workingCopies(const std::vector<std::string>& files, bool reportLine);
     void startProgram(StatwalkKind kind, WindowHandle& hwnd, bool watched);
     void clearPassChoices();
+    // An end request while a mode is open: refused, a report line and (when
+    // the user asked) a message saying to leave the mode first.
+    void refuseEndWhileModeOpen(bool userAsked);
     // The Data page's lists from the disk, the chosen names selected again
     // where they still are.
     void relistDataPage(const std::string& vocabulary, const std::string& item);
@@ -437,7 +442,6 @@ private:
     DtwControl* m_dtw = nullptr;
     ChainviewControl* m_chainview = nullptr;
     bool m_busy = false;
-    bool m_endRequested = false;
     bool m_hiddenForRunTime = false;  // RunMode's step 1 hid the wizard
     std::optional<std::string> m_newVocabulary;  // the name fixed at Next on page 2
     std::optional<std::string> m_newDirectory;   // the name fixed at Next on page 5
