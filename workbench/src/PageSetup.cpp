@@ -165,25 +165,15 @@ void Wizard::SSTab1_Click(int page)
         if (mode != ModeRuntime) {
             c.recogniserOptionsEnabled = true;
             c.resultPassingEnabled = false;
+            setUpRunTimeOptions();
         } else {
             c.recogniserOptionsEnabled = false;
             c.resultPassingEnabled = true;
             c.cmdLoadEnabled = false;
             m_host.modelChanged();
-            cmdLoad_Click();
-            if (m_currentPage != PageOther)
-                return;  // an experiment was loaded: the wizard is on the End page
+            // The user picks the experiment to run; the options follow its mode.
+            loadRunTimeExperiment();
         }
-        if (modeIn(mode, {7, 8, 12})) {
-            c.optRunTime = 1;
-            c.optRunTimeEnabled = {true, true, true, false, false};
-            c.chcRThideEnabled = true;
-        } else {
-            c.optRunTime = 0;
-            c.optRunTimeEnabled = {true, false, false, false, false};
-            c.chcRThideEnabled = false;
-        }
-        runTimeMode = c.optRunTime;
         break;
     case PageEnd:
         c.cmdSaveEnabled = true;
@@ -192,6 +182,21 @@ void Wizard::SSTab1_Click(int page)
     default:
         break;
     }
+}
+
+void Wizard::setUpRunTimeOptions()
+{
+    WizardControls& c = controls;
+    if (modeIn(mode, {7, 8, 12})) {
+        c.optRunTime = 1;
+        c.optRunTimeEnabled = {true, true, true, false, false};
+        c.chcRThideEnabled = true;
+    } else {
+        c.optRunTime = 0;
+        c.optRunTimeEnabled = {true, false, false, false, false};
+        c.chcRThideEnabled = false;
+    }
+    runTimeMode = c.optRunTime;
 }
 
 void Wizard::lstVoc_Click()

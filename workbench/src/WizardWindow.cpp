@@ -894,9 +894,10 @@ void WizardWindow::refresh()
     // Page 8
     m_fraRecogniser->setEnabled(c.recogniserOptionsEnabled);
     m_fraResult->setEnabled(c.resultPassingEnabled);
-    // One prompt: 16 in the run-time mode, 8 in the others.
-    m_prompt8->setVisible(m_wizard->mode != ModeRuntime);
-    m_prompt16->setVisible(m_wizard->mode == ModeRuntime);
+    // One prompt: 16 over the run-time mode's result options (also once an
+    // experiment of another mode is loaded there), 8 in the other modes.
+    m_prompt8->setVisible(!c.resultPassingEnabled);
+    m_prompt16->setVisible(c.resultPassingEnabled);
     showText(m_txtConf, c.txtConf);
     m_optRunTime[std::size_t(c.optRunTime)]->setChecked(true);
     for (int k = 0; k < 5; ++k)

@@ -78,7 +78,8 @@ int main(int argc, char** argv)
     ModuleState state;
     state.AppPath = dir.path();
     NoPrograms programs;
-    // Message boxes answer from a script instead of waiting for a user.
+    // Message boxes and the experiment dialog answer from a script (the
+    // dialog is cancelled) instead of waiting for a user.
     platform::ScopedScriptedDialogs dialogs;
     WizardWindow window(programs, state);
     window.show();
@@ -178,6 +179,11 @@ int main(int argc, char** argv)
     w.controls.lstWorkDirIndex = 1;
     next();
     shoot("page8-other");
+    // The run-time mode with its experiment dialog cancelled.
+    w.cmdPrevious_Click();
+    w.controls.optMode = ModeRuntime;
+    next();
+    shoot("page8-runtime-without-experiment");
 
     // HMM Matching: the Work Dir page with its Models button.
     w.cmdPrevious_Click();
@@ -237,5 +243,5 @@ int main(int argc, char** argv)
     window.showAbout();
 
     std::printf("%d pictures written to %s\n", shots, qPrintable(out));
-    return shots == 18 ? 0 : 1;
+    return shots == 19 ? 0 : 1;
 }

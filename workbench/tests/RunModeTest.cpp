@@ -370,7 +370,6 @@ TEST_F(RunModeFixture, EveryModeStartsWithItsCallsFilesAndPrograms)
         {"12", {.mode = 12, .workDir = "hmm1"},
          plus(head(kRt1), {"chainview.LoadMode(12,digits,,,hmm1)", "wavescope.LoadMode(12,digits,,digits/hmm1)"}), {},
          {}, 0, true, kDesign, false, {}},
-        {"13", {.mode = 13}, head(kRt0), {}, {}, 9, true, kDesign, false, {}},
         {"13 with a loaded mode-8 experiment", {.mode = 13, .experiment = "8"},
          plus(head(kRt1), {"dtw.LoadMode(8,digits,dtw1,2," + kMask + ",s1|s2,x)",
                            "wavescope.LoadMode(8,digits,x,dtw1)"}),
@@ -696,7 +695,8 @@ TEST_F(RunModeFixture, RunTimePageRefusesOutputsThatCannotWork)
     }
     // The page says why and stays.
     w.controls.optMode = ModeRuntime;
-    w.cmdNext_Click();  // page 8; the experiment dialog is cancelled
+    host.fileAnswers.push_back(experiment(ModeSpeakRecognizeDtw, "dtw1"));
+    w.cmdNext_Click();  // page 8, with the experiment loaded
     ASSERT_EQ(w.currentPage(), PageOther);
     w.optRunTime_Click(2);
     w.controls.txtRunTimeMsg[0] = "256";

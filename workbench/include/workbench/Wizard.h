@@ -300,6 +300,10 @@ public:
     void Form_Load();
     void cmdNext_Click();
     void cmdPrevious_Click();  // "Begin again"
+    // Load: outside the run-time page a loaded experiment goes to the End
+    // page; on the run-time mode's page (8) the wizard stays there, set up for
+    // the loaded mode, and a cancelled or failed load says that an experiment
+    // file is needed, with Load left on.
     void cmdLoad_Click();
     void cmdSave_Click();
     // Ends the program, or, while a mode is open (busy), refuses at once.
@@ -399,7 +403,11 @@ public:
     // workbench's own, a result file name that can be a file.  Empty when
     // fine, else why not.
     std::string runTimePageProblem() const;
-    bool Load_CFV(const std::string& fileName);
+    // Reads an experiment file into the wizard.  A file that cannot be read
+    // is false without a message; a file that is read but refused shows why
+    // in a message box, or, when `why` is given, puts the reason there
+    // instead.
+    bool Load_CFV(const std::string& fileName, std::string* why = nullptr);
     bool Save_CFV(const std::string& fileName);
 
     ModuleState& state() { return m_state; }
@@ -427,6 +435,11 @@ private:
     // An end request while a mode is open: refused, a report line and (when
     // the user asked) a message saying to leave the mode first.
     void refuseEndWhileModeOpen(bool userAsked);
+    // The run-time mode's page: the run-time options by the (loaded) mode;
+    // the experiment to run; what is said when there is none.
+    void setUpRunTimeOptions();
+    void loadRunTimeExperiment();
+    void experimentNeeded(const std::string& why);
     // The Data page's lists from the disk, the chosen names selected again
     // where they still are.
     void relistDataPage(const std::string& vocabulary, const std::string& item);
