@@ -12,8 +12,6 @@ namespace talvor::workbench {
 
 namespace {
 
-int firstOf(const std::vector<std::string>& list) { return list.empty() ? -1 : 0; }
-
 const std::string* selected(const std::vector<std::string>& list, int index)
 {
     return index >= 0 && std::size_t(index) < list.size() ? &list[std::size_t(index)] : nullptr;
@@ -30,15 +28,75 @@ void Wizard::LoadTalvorHelpFile()
 
 // ------------------------------------------------------------------ Data page
 
+namespace {
+
+int indexOf(const std::vector<std::string>& list, const std::string& name)
+{
+    if (name.empty())
+        return -1;
+    const auto at = std::find(list.begin(), list.end(), name);
+    return at == list.end() ? -1 : int(at - list.begin());
+}
+
+// What each option deletes, and the caption of its list.
+const char* kindName(DataItem kind)
+{
+    switch (kind) {
+    case DataItem::Vocabulary: return "vocabulary";
+    case DataItem::DataFiles: return "recording";
+    case DataItem::WorkDirectory: return "work directory";
+    case DataItem::StringData: return "word-string recording";
+    }
+    return "";
+}
+
+const char* listCaption(DataItem kind)
+{
+    switch (kind) {
+    case DataItem::Vocabulary: return "Vocabulary:";
+    case DataItem::DataFiles: return "Data Files:";
+    case DataItem::WorkDirectory: return "Work Directories:";
+    case DataItem::StringData: return "String data:";
+    }
+    return "";
+}
+
+std::string fileName(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
 void Wizard::cmdDataRefresh_Click()
 {
-    WizardControls& c = controls;
-    const DataTree tree(m_state.AppPath);
-    c.lstDataVoc = tree.vocabularies();
-    c.lstDataVocIndex = firstOf(c.lstDataVoc);
-    lstDataVoc_Click();
-    optData_Click(0);
+    const WizardControls& c = controls;
+    const std::string* voc = selected(c.lstDataVoc, c.lstDataVocIndex);
+    const std::string* item = nullptr;
+    switch (DataItem(c.optData)) {
+    case DataItem::Vocabulary: break;
+    case DataItem::DataFiles: item = selected(c.lstDataFile, c.lstDataFileIndex); break;
+    case DataItem::WorkDirectory: item = selected(c.lstDataDir, c.lstDataDirIndex); break;
+    case DataItem::StringData: item = selected(c.lstDataFileString, c.lstDataFileStringIndex); break;
+    }
+    relistDataPage(voc ? *voc : std::string(), item ? *item : std::string());
     m_host.modelChanged();
+}
+
+void Wizard::relistDataPage(const std::string& vocabulary, const std::string& item)
+{
+    WizardControls& c = controls;
+    c.lstDataVoc = DataTree(m_state.AppPath).vocabularies();
+    c.lstDataVocIndex = indexOf(c.lstDataVoc, vocabulary);
+    lstDataVoc_Click();
+    // Only the list of the option that is on has a selection.
+    switch (DataItem(c.optData)) {
+    case DataItem::Vocabulary: break;
+    case DataItem::DataFiles: c.lstDataFileIndex = indexOf(c.lstDataFile, item); break;
+    case DataItem::WorkDirectory: c.lstDataDirIndex = indexOf(c.lstDataDir, item); break;
+    case DataItem::StringData: c.lstDataFileStringIndex = indexOf(c.lstDataFileString, item); break;
+    }
 }
 
 void Wizard::optData_Click(int index)
@@ -54,10 +112,8 @@ void Wizard::optData_Click(int index)
 void Wizard::cmdDelete_Click()
 {
     WizardControls& c = controls;
+    const auto kind = DataItem(std::clamp(c.optData, 0, 3));
     const std::string* voc = selected(c.lstDataVoc, c.lstDataVocIndex);
-    if (!voc)
-        return;
-    const auto kind = DataItem(c.optData);
     const std::string* item = nullptr;
     switch (kind) {
     case DataItem::Vocabulary: item = voc; break;
@@ -65,29 +121,55 @@ void Wizard::cmdDelete_Click()
     case DataItem::WorkDirectory: item = selected(c.lstDataDir, c.lstDataDirIndex); break;
     case DataItem::StringData: item = selected(c.lstDataFileString, c.lstDataFileStringIndex); break;
     }
-    if (!item)
-        return;
-    const std::string vocabulary = *voc, name = *item;  // the lists are refilled below
-    const DataTree tree(m_state.AppPath);
-    MaintenanceResult check = checkDeletable(tree, kind, vocabulary, name);
-    // Afterwards the lists show what is on the disk now, the same vocabulary
-    // and option still chosen.
-    const int option = c.optData;
-    if (!check.ok) {
-        m_host.messageBox(check.message, MessageIcon::Exclamation);
-    } else if (m_host.askOkCancel(deleteQuestion(tree, kind, vocabulary, name), MessageIcon::Exclamation)) {
-        const MaintenanceResult done = deleteDataItem(tree, kind, vocabulary, name);
-        if (!done.ok)
-            m_host.messageBox(done.message, MessageIcon::Critical);
-    } else {
+    const std::string what = kindName(kind);
+    if (!voc || !item) {
+        // Nothing is chosen (or what was chosen is gone): say what to choose.
+        std::string select = "Select a vocabulary in the list \"Vocabulary:\"";
+        if (kind != DataItem::Vocabulary)
+            select = voc ? "Select a " + what + " of the vocabulary " + *voc + " in the list \"" +
+                               listCaption(kind) + "\""
+                         : select + " (option \"Vocabulary:\"), then a " + what + " in the list \"" +
+                               listCaption(kind) + "\"";
+        reportLine("Nothing deleted: no " + what + " selected.");
+        m_host.modelChanged();
+        m_host.messageBox("Nothing was deleted. " + select + ", then press Delete.", MessageIcon::Exclamation);
         return;
     }
-    c.lstDataVoc = tree.vocabularies();
-    const auto at = std::find(c.lstDataVoc.begin(), c.lstDataVoc.end(), vocabulary);
-    c.lstDataVocIndex = at != c.lstDataVoc.end() ? int(at - c.lstDataVoc.begin()) : firstOf(c.lstDataVoc);
-    lstDataVoc_Click();
-    optData_Click(option);
+    const std::string vocabulary = *voc, name = *item;  // the lists are refilled below
+    const std::string named = kind == DataItem::Vocabulary ? "the vocabulary " + vocabulary
+                                                           : "the " + what + " " + name + " of " + vocabulary;
+    const DataTree tree(m_state.AppPath);
+    const MaintenanceResult check = checkDeletable(tree, kind, vocabulary, name);
+    if (!check.ok) {
+        reportLine("Not deleted: " + named + ": " + check.message);
+        relistDataPage(vocabulary, name);
+        m_host.modelChanged();
+        m_host.messageBox(check.message, MessageIcon::Exclamation);
+        return;
+    }
+    if (!m_host.askOkCancel(deleteQuestion(tree, kind, vocabulary, name), MessageIcon::Exclamation)) {
+        reportLine("Not deleted: " + named + " (cancelled).");
+        m_host.modelChanged();
+        return;
+    }
+    const MaintenanceResult done = deleteDataItem(tree, kind, vocabulary, name);
+    if (done.ok) {
+        std::string line = "Deleted " + named;
+        if (kind == DataItem::DataFiles || kind == DataItem::StringData) {
+            line += ":";
+            for (const std::string& f : done.removed)
+                line += " " + fileName(f);
+        }
+        reportLine(line + ".");
+    } else {
+        reportLine("Not deleted completely: " + named + ": " + done.message);
+    }
+    // The lists show the disk as it is now; what was deleted is no longer
+    // selected, and nothing else is selected in its place.
+    relistDataPage(vocabulary, name);
     m_host.modelChanged();
+    if (!done.ok)
+        m_host.messageBox(done.message, MessageIcon::Critical);
 }
 
 // ------------------------------------------------------ new-vocabulary editor

@@ -51,7 +51,7 @@ bool Wizard::Save_CFV(const std::string& fileName)
     return true;
 }
 
-bool Wizard::Load_CFV(const std::string& fileName)
+bool Wizard::Load_CFV(const std::string& fileName, std::string* why)
 {
     TabulaTextFile f;
     if (f.InputFromFile(fileName) != 0)
@@ -109,8 +109,11 @@ bool Wizard::Load_CFV(const std::string& fileName)
         features[std::size_t(k)] = v == 1;
     }
     auto refuse = [&](const std::string& reason) {
-        m_host.messageBox(fileName + " is not a usable Talvor configuration file: " + reason,
-                          MessageIcon::Exclamation);
+        const std::string text = fileName + " is not a usable Talvor configuration file: " + reason;
+        if (why)
+            *why = text;
+        else
+            m_host.messageBox(text, MessageIcon::Exclamation);
         return false;
     };
     if (!ok)
@@ -119,6 +122,10 @@ bool Wizard::Load_CFV(const std::string& fileName)
         return refuse("its first line is not \"Configuration File for TALVOR II\".");
     if (loadedMode < 0 || loadedMode >= kModeCount)
         return refuse("the working mode " + std::to_string(loadedMode) + " is not one of 0 to 13.");
+    // Loaded, these would leave the End page with nothing to start.
+    if (loadedMode == ModeDatabaseMaintenance || loadedMode == ModeRuntime)
+        return refuse("the working mode " + std::to_string(loadedMode) + " (" + m_state.ModeNames(loadedMode) +
+                      ") is not one that an experiment can start.");
     if (!existing || !words)
         return refuse("the vocabulary options are not True or False.");
     if (count < 0)

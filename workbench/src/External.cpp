@@ -77,7 +77,12 @@ void Wizard::Form_KeyDown(std::uint32_t keyCode)
         m_host.showWindow();
         break;
     case KeyEndProgram:
-        cmdExit_Click();
+        // At once, as Exit; while a mode is open refused with a report line
+        // (the key comes from another program: no message box).
+        if (m_busy)
+            refuseEndWhileModeOpen(false);
+        else
+            m_host.endProgram();
         break;
     case KeyHideWindow:
         m_host.hideWindow();

@@ -264,10 +264,6 @@ void Wizard::RunMode()
     }
     m_hiddenForRunTime = false;
     m_host.modelChanged();
-    if (m_endRequested) {
-        m_endRequested = false;
-        m_host.endProgram();
-    }
 }
 
 bool Wizard::runModeSteps()
@@ -463,10 +459,6 @@ void Wizard::frmV_DblClick()
         m_host.modelChanged();
         if (!r.ok)
             m_host.messageBox(r.error, MessageIcon::Exclamation);
-        if (m_endRequested) {
-            m_endRequested = false;
-            m_host.endProgram();
-        }
     }
 }
 

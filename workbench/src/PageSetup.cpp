@@ -154,31 +154,26 @@ void Wizard::SSTab1_Click(int page)
         }
         break;
     case PageData:
-        cmdDataRefresh_Click();
+        // A new visit starts on the first vocabulary and the option
+        // "Vocabulary:", as the page shows; Refresh keeps what the user chose.
+        c.lstDataVoc = tree.vocabularies();
+        c.lstDataVocIndex = firstIndex(c.lstDataVoc);
+        lstDataVoc_Click();
+        optData_Click(0);
         break;
     case PageOther:
         if (mode != ModeRuntime) {
             c.recogniserOptionsEnabled = true;
             c.resultPassingEnabled = false;
+            setUpRunTimeOptions();
         } else {
             c.recogniserOptionsEnabled = false;
             c.resultPassingEnabled = true;
             c.cmdLoadEnabled = false;
             m_host.modelChanged();
-            cmdLoad_Click();
-            if (m_currentPage != PageOther)
-                return;  // an experiment was loaded: the wizard is on the End page
+            // The user picks the experiment to run; the options follow its mode.
+            loadRunTimeExperiment();
         }
-        if (modeIn(mode, {7, 8, 12})) {
-            c.optRunTime = 1;
-            c.optRunTimeEnabled = {true, true, true, false, false};
-            c.chcRThideEnabled = true;
-        } else {
-            c.optRunTime = 0;
-            c.optRunTimeEnabled = {true, false, false, false, false};
-            c.chcRThideEnabled = false;
-        }
-        runTimeMode = c.optRunTime;
         break;
     case PageEnd:
         c.cmdSaveEnabled = true;
@@ -187,6 +182,21 @@ void Wizard::SSTab1_Click(int page)
     default:
         break;
     }
+}
+
+void Wizard::setUpRunTimeOptions()
+{
+    WizardControls& c = controls;
+    if (modeIn(mode, {7, 8, 12})) {
+        c.optRunTime = 1;
+        c.optRunTimeEnabled = {true, true, true, false, false};
+        c.chcRThideEnabled = true;
+    } else {
+        c.optRunTime = 0;
+        c.optRunTimeEnabled = {true, false, false, false, false};
+        c.chcRThideEnabled = false;
+    }
+    runTimeMode = c.optRunTime;
 }
 
 void Wizard::lstVoc_Click()
@@ -449,6 +459,10 @@ void Wizard::lstDataVoc_Click()
     c.lstDataFile.clear();
     c.lstDataDir.clear();
     c.lstDataFileString.clear();
+    // Another vocabulary's items: nothing of them is chosen yet.
+    c.lstDataFileIndex = -1;
+    c.lstDataDirIndex = -1;
+    c.lstDataFileStringIndex = -1;
     if (c.lstDataVocIndex < 0 || std::size_t(c.lstDataVocIndex) >= c.lstDataVoc.size())
         return;
     const DataTree tree(m_state.AppPath);

@@ -141,6 +141,13 @@ void Wizard::cmdNext_Click()
         nextTab = PageBegin;
         break;
     case PageOther:
+        // The run-time mode runs a loaded experiment; without one there is
+        // nothing to start.
+        if (mode == ModeRuntime) {
+            controls.cmdLoadEnabled = true;
+            experimentNeeded({});
+            return;
+        }
         // A run-time output that could not work is refused here.
         if (const std::string problem = runTimePageProblem(); !problem.empty()) {
             m_host.messageBox(problem, MessageIcon::Exclamation);
@@ -151,6 +158,15 @@ void Wizard::cmdNext_Click()
     case PageEnd:
         if (m_busy)
             return;
+        if (mode == ModeRuntime || mode == ModeDatabaseMaintenance) {
+            // Neither starts anything from here: say so, Next stays on.
+            m_host.messageBox(mode == ModeRuntime ? "Talvor's Recognition Engine runs a saved experiment: an "
+                                                    "experiment file is needed. Press Begin again and load one."
+                                                  : "Database Maintenance works on its own page: press Begin again "
+                                                    "and choose it there.",
+                              MessageIcon::Exclamation);
+            return;
+        }
         controls.cmdNextEnabled = false;
         m_host.modelChanged();
         RunMode();
@@ -413,18 +429,52 @@ void Wizard::cmdPrevious_Click()
 
 void Wizard::cmdLoad_Click()
 {
+    if (m_currentPage == PageOther) {
+        // Only the run-time mode offers Load here.
+        loadRunTimeExperiment();
+        return;
+    }
     const auto name = m_host.openFile("Open Talvor configuration file.", joinPath(m_state.AppPath, kExperimentFileName));
     if (!name || name->empty() || !hasExperimentSuffix(*name))
         return;
-    if (mode == ModeRuntime) {
-        if (Load_CFV(*name))
-            clearPassChoices();
-    } else if (Load_CFV(*name)) {
+    if (Load_CFV(*name)) {
         clearPassChoices();
         nextTab = PageEnd;
         switchToPage(PageEnd);
     }
     m_host.modelChanged();
+}
+
+void Wizard::loadRunTimeExperiment()
+{
+    const auto name = m_host.openFile("Open Talvor configuration file.", joinPath(m_state.AppPath, kExperimentFileName));
+    std::string why;
+    if (!name || name->empty())
+        why = "No experiment file was chosen.";
+    else if (!hasExperimentSuffix(*name))
+        why = *name + " is no experiment file: its name does not end in .cfv.";
+    else if (!Load_CFV(*name, &why) && why.empty())
+        why = *name + " cannot be read.";
+    if (why.empty())
+        clearPassChoices();
+    // The options follow the loaded mode; without one, this page offers only
+    // Load and Begin again a way on.
+    setUpRunTimeOptions();
+    controls.cmdLoadEnabled = !why.empty();
+    if (!why.empty())
+        experimentNeeded(why);
+    m_host.modelChanged();
+}
+
+void Wizard::experimentNeeded(const std::string& why)
+{
+    if (!why.empty())
+        reportLine("No experiment loaded: " + why);
+    m_host.modelChanged();
+    m_host.messageBox((why.empty() ? std::string() : why + "\r\n") +
+                          "Talvor's Recognition Engine runs a saved experiment: an experiment file is needed. "
+                          "Press Load to choose one.",
+                      MessageIcon::Exclamation);
 }
 
 void Wizard::cmdSave_Click()
@@ -441,12 +491,33 @@ void Wizard::cmdSave_Click()
 
 void Wizard::cmdExit_Click()
 {
-    // While a mode starts, the end waits until it has.
     if (m_busy) {
-        m_endRequested = true;
+        refuseEndWhileModeOpen(true);
         return;
     }
     m_host.endProgram();
+}
+
+void Wizard::refuseEndWhileModeOpen(bool userAsked)
+{
+    // Ending now would take the mode's window, and its unsaved work, away
+    // without its own question; a request kept for later would end the
+    // workbench when the user no longer expects it.  So the answer is now.
+    const std::string name = m_state.ModeNames(mode);
+    reportLine("Not ended: leave the mode \"" + name + "\" first.");
+    m_host.modelChanged();
+    if (userAsked)
+        m_host.messageBox("The workbench cannot end while the mode \"" + name +
+                              "\" is open. Leave the mode first (TALVOR in the analyser, or close the mode's "
+                              "window), then end the workbench.",
+                          MessageIcon::Exclamation);
+}
+
+void Wizard::reportLine(const std::string& line)
+{
+    if (!report.lines().back().empty())
+        report.printLine();
+    report.printLine(line);
 }
 
 }  // namespace talvor::workbench

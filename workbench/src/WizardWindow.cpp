@@ -894,9 +894,10 @@ void WizardWindow::refresh()
     // Page 8
     m_fraRecogniser->setEnabled(c.recogniserOptionsEnabled);
     m_fraResult->setEnabled(c.resultPassingEnabled);
-    // One prompt: 16 in the run-time mode, 8 in the others.
-    m_prompt8->setVisible(m_wizard->mode != ModeRuntime);
-    m_prompt16->setVisible(m_wizard->mode == ModeRuntime);
+    // One prompt: 16 over the run-time mode's result options (also once an
+    // experiment of another mode is loaded there), 8 in the other modes.
+    m_prompt8->setVisible(!c.resultPassingEnabled);
+    m_prompt16->setVisible(c.resultPassingEnabled);
     showText(m_txtConf, c.txtConf);
     m_optRunTime[std::size_t(c.optRunTime)]->setChecked(true);
     for (int k = 0; k < 5; ++k)
@@ -916,8 +917,21 @@ void WizardWindow::refresh()
         m_txtDescription->setPlainText(description);
 
     const QString report = qs(w.report.text());
-    if (m_report->toPlainText() != report)
+    if (m_report->toPlainText() != report) {
         m_report->setPlainText(report);
+        // The newest line is the one to read.
+        QTextCursor last = m_report->textCursor();
+        last.movePosition(QTextCursor::End);
+        last.movePosition(QTextCursor::StartOfBlock);
+        m_report->setTextCursor(last);
+        m_report->ensureCursorVisible();
+    }
+    // Back from a mode during which the wizard went behind its window.
+    if (m_loweredForMode && idle && isVisible()) {
+        m_loweredForMode = false;
+        raise();
+        activateWindow();
+    }
 
     // A page that asks for a name takes the keyboard when it is entered.
     if (m_shownPage != w.currentPage()) {
@@ -1089,11 +1103,16 @@ void WizardWindow::modelChanged()
 
 void WizardWindow::closeEvent(QCloseEvent* event)
 {
-    // Closing the window ends the program, as Exit does; while a mode starts
-    // the end waits until it has.
+    // Closing the window ends the program, as Exit does; while a mode is open
+    // it is refused at once, saying to leave the mode first, and the mode's
+    // window goes back in front of the wizard.
     if (m_wizard->busy()) {
         event->ignore();
         m_wizard->cmdExit_Click();
+        if (m_wizard->busy()) {
+            lower();
+            m_loweredForMode = true;
+        }
         return;
     }
     event->accept();

@@ -1,6 +1,9 @@
 // The Data page and the new-vocabulary editor of the wizard, headless.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 #include "WizardFixture.h"
 #include "common/FileNames.h"
 
@@ -87,6 +90,187 @@ TEST_F(DataPage, AnEntryGoneFromTheDiskIsNotDeletedAgain)
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_TRUE(fs::exists(data() / "digits" / "s2.par"));
     EXPECT_EQ(w.controls.lstDataFile, std::vector<std::string>{"s1"});
+}
+
+// The name selected in the list of option k (0 the vocabulary list), or "".
+std::string chosen(const WizardControls& c, int k)
+{
+    const std::vector<std::string>* lists[] = {&c.lstDataVoc, &c.lstDataFile, &c.lstDataDir, &c.lstDataFileString};
+    const int indices[] = {c.lstDataVocIndex, c.lstDataFileIndex, c.lstDataDirIndex, c.lstDataFileStringIndex};
+    const auto& list = *lists[k];
+    const int i = indices[k];
+    return i >= 0 && std::size_t(i) < list.size() ? list[std::size_t(i)] : std::string();
+}
+
+// Chooses as a user does: the vocabulary with option "Vocabulary:" on, then
+// the option, then the item in its list.
+void choose(Wizard& w, const std::string& vocabulary, int option, const std::string& item)
+{
+    WizardControls& c = w.controls;
+    w.optData_Click(0);
+    const auto at = std::find(c.lstDataVoc.begin(), c.lstDataVoc.end(), vocabulary);
+    c.lstDataVocIndex = at == c.lstDataVoc.end() ? -1 : int(at - c.lstDataVoc.begin());
+    w.lstDataVoc_Click();
+    w.optData_Click(option);
+    std::vector<std::string>* lists[] = {nullptr, &c.lstDataFile, &c.lstDataDir, &c.lstDataFileString};
+    int* indices[] = {nullptr, &c.lstDataFileIndex, &c.lstDataDirIndex, &c.lstDataFileStringIndex};
+    if (option > 0) {
+        const auto& list = *lists[option];
+        const auto it = std::find(list.begin(), list.end(), item);
+        *indices[option] = it == list.end() ? -1 : int(it - list.begin());
+    }
+}
+
+std::string lastReportLine(const Wizard& w)
+{
+    const auto& lines = w.report.lines();
+    return lines.size() >= 2 ? lines[lines.size() - 2] : std::string();
+}
+
+TEST_F(DataPage, EnteringThePageStartsOnTheFirstVocabularyAndRefreshKeepsTheChoice)
+{
+    w.controls.optMode = ModeDatabaseMaintenance;
+    w.cmdNext_Click();
+    ASSERT_EQ(w.currentPage(), PageData);
+    EXPECT_EQ(chosen(w.controls, 0), "colours");
+    EXPECT_EQ(w.controls.optData, 0);
+
+    struct Row {
+        const char* name;
+        int option;
+        const char* item;
+        std::function<void()> meanwhile;  // the disk changes before Refresh
+        const char* vocabularyAfter;
+        const char* itemAfter;
+    };
+    const Row rows[] = {
+        {"vocabulary", 0, "", [] {}, "digits", ""},
+        {"recording", 1, "s2", [] {}, "digits", "s2"},
+        {"work directory", 2, "hmm1", [] {}, "digits", "hmm1"},
+        {"word-string recording", 3, "w1", [] {}, "digits", "w1"},
+        {"a new recording sorts before the chosen one", 1, "s2",
+         [&] { writeFile(data() / "digits" / "a0.lab", " 0\t 0\t 3\t 0\tone\t\r\n"); }, "digits", "s2"},
+        {"the chosen recording has gone", 1, "s2", [&] { fs::remove(data() / "digits" / "s2.lab"); }, "digits", ""},
+        {"the chosen vocabulary has gone", 2, "dtw1", [&] { fs::remove_all(data() / "digits"); }, "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(data());
+        makeTree();
+        w.cmdDataRefresh_Click();
+        choose(w, "digits", row.option, row.item);
+        ASSERT_EQ(chosen(w.controls, row.option), row.option ? row.item : "digits");
+        row.meanwhile();
+        w.cmdDataRefresh_Click();
+        EXPECT_EQ(w.controls.optData, row.option);
+        EXPECT_EQ(chosen(w.controls, 0), row.vocabularyAfter);
+        if (row.option > 0) {
+            EXPECT_EQ(chosen(w.controls, row.option), row.itemAfter);
+        }
+    }
+}
+
+TEST_F(DataPage, EveryDeleteSaysWhatWentOrWhyNothingDidAndSelectsNothingInItsPlace)
+{
+    enum Answer { Cancel, Ok };
+    struct Row {
+        const char* name;
+        const char* vocabulary;  // "" : none chosen
+        int option;
+        const char* item;
+        Answer answer;
+        std::function<void()> meanwhile;  // the disk changes after the choice
+        std::string report;               // the line the report gains
+        std::string message;              // "" : no message box
+        std::vector<std::string> gone;    // under DATA
+        const char* vocabularyAfter;
+        const char* itemAfter;
+    };
+    const std::string d = data().string();
+    const Row rows[] = {
+        {"recording", "digits", 1, "s1", Ok, [] {}, "Deleted the recording s1 of digits: s1.lab s1.par.", "",
+         {"digits/s1.lab", "digits/s1.par"}, "digits", ""},
+        {"work directory", "digits", 2, "hmm1", Ok, [] {}, "Deleted the work directory hmm1 of digits.", "",
+         {"digits/hmm1"}, "digits", ""},
+        {"word-string recording", "digits", 3, "w1", Ok, [] {},
+         "Deleted the word-string recording w1 of digits: w1.lab.", "", {"digits/_strings/w1.lab"}, "digits", ""},
+        {"vocabulary", "digits", 0, "", Ok, [] {}, "Deleted the vocabulary digits.", "", {"digits"}, "", ""},
+        {"cancelled", "digits", 2, "dtw1", Cancel, [] {}, "Not deleted: the work directory dtw1 of digits (cancelled).",
+         "", {}, "digits", "dtw1"},
+        {"gone from the disk", "digits", 1, "s2", Ok, [&] { fs::remove(data() / "digits" / "s2.lab"); },
+         "Not deleted: the recording s2 of digits: The recording s2 is not in the vocabulary digits any more.",
+         "The recording s2 is not in the vocabulary digits any more.", {"digits/s2.lab"}, "digits", ""},
+        {"no item chosen", "digits", 2, "", Ok, [] {}, "Nothing deleted: no work directory selected.",
+         "Nothing was deleted. Select a work directory of the vocabulary digits in the list \"Work Directories:\", "
+         "then press Delete.",
+         {}, "digits", ""},
+        {"no vocabulary chosen", "", 0, "", Ok, [] {}, "Nothing deleted: no vocabulary selected.",
+         "Nothing was deleted. Select a vocabulary in the list \"Vocabulary:\", then press Delete.", {}, "", ""},
+        {"no vocabulary chosen for a recording", "", 1, "", Ok, [] {}, "Nothing deleted: no recording selected.",
+         "Nothing was deleted. Select a vocabulary in the list \"Vocabulary:\" (option \"Vocabulary:\"), then a "
+         "recording in the list \"Data Files:\", then press Delete.",
+         {}, "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(data());
+        makeTree();
+        w.cmdDataRefresh_Click();
+        choose(w, row.vocabulary, row.option, row.item);
+        row.meanwhile();
+        host.messages.clear();
+        host.questions.clear();
+        host.okAnswers = {row.answer == Ok};
+        std::set<std::string> before;
+        for (const auto& e : fs::recursive_directory_iterator(data()))
+            before.insert(fs::relative(e.path(), data()).string());
+        w.cmdDelete_Click();
+        EXPECT_EQ(lastReportLine(w), row.report);
+        EXPECT_EQ(host.messages, row.message.empty() ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{row.message});
+        // Exactly the chosen item went (with what was in it).
+        for (const auto& e : fs::recursive_directory_iterator(data()))
+            before.erase(fs::relative(e.path(), data()).string());
+        std::set<std::string> gone;
+        for (const std::string& g : before) {
+            const bool inside = std::any_of(row.gone.begin(), row.gone.end(), [&](const std::string& x) {
+                return g == x || g.rfind(x + "/", 0) == 0;
+            });
+            if (!inside)
+                gone.insert(g);
+        }
+        for (const std::string& g : row.gone)
+            if (fs::exists(data() / g))
+                ADD_FAILURE() << g << " is still there";
+        EXPECT_TRUE(gone.empty()) << *gone.begin() << " went too";
+        EXPECT_EQ(w.controls.optData, row.option);
+        EXPECT_EQ(chosen(w.controls, 0), row.vocabularyAfter);
+        if (row.option > 0) {
+            EXPECT_EQ(chosen(w.controls, row.option), row.itemAfter);
+        }
+    }
+}
+
+TEST_F(DataPage, AfterAVocabularyIsDeletedTheFirstWorkDirectoryOfAnotherIsNotDeletedUnasked)
+{
+    // colours comes first and has a work directory too.
+    fs::create_directories(data() / "colours" / "dtw");
+    w.cmdDataRefresh_Click();
+    choose(w, "digits", 0, "");
+    host.okAnswers = {true};
+    w.cmdDelete_Click();
+    ASSERT_FALSE(fs::exists(data() / "digits"));
+    // The user goes on to "Work Directories:" and presses Delete on what
+    // looks like its first entry.
+    w.optData_Click(2);
+    w.controls.lstDataDirIndex = 0;
+    host.okAnswers = {true};
+    host.questions.clear();
+    w.cmdDelete_Click();
+    EXPECT_TRUE(fs::exists(data() / "colours" / "dtw"));
+    EXPECT_TRUE(host.questions.empty());
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_NE(host.messages.back().find("Select a vocabulary"), std::string::npos) << host.messages.back();
 }
 
 TEST_F(WizardFixture, NewVocabularyEditor)

@@ -9,6 +9,7 @@
 //     copy fails here and not only a missing window.
 #include <QApplication>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
@@ -293,6 +294,43 @@ TEST_F(EndToEnd, HiddenRecogniserComesBackThroughTheRestoreWindow)
     EXPECT_FALSE(window->restoreWindow()->isVisible());
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(p.listening());
+}
+
+TEST_F(EndToEnd, ClosingTheWizardWhileTheAnalyserIsOpenIsRefusedAndLeavingTheAnalyserEndsNothing)
+{
+#ifdef TALVOR_HOST_ANALYSER
+    auto& wavescope = static_cast<UscWavescope&>(*real.wavescope);
+    analyser::Profiler& p = wavescope.profiler();
+    // Signal Exploring of the first recording of digits.
+    window->modeOption(ModeSignalExploring)->click();
+    next();
+    next();
+    ASSERT_EQ(w().currentPage(), PageFile) << messages();
+    next();
+    ASSERT_EQ(w().currentPage(), PageEnd) << messages();
+    bool refused = false;
+    int endedInside = -1;
+    std::string answered;
+    whenAnalyserRuns([&] {
+        refused = !window->close();  // the wizard's close box
+        endedInside = ended;
+        answered = dialogs.shown.empty() ? std::string() : dialogs.shown.back().text;
+        // The user leaves the analyser: TALVOR, then Yes.
+        dialogs.answers = {platform::DialogAnswer::Yes};
+        p.Exitus();
+    });
+    next();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(endedInside, 0);
+    EXPECT_EQ(answered.rfind("The workbench cannot end while the mode \"Signal Exploring\" is open.", 0), 0u)
+        << answered;
+    EXPECT_EQ(w().currentPage(), PageBegin);
+    serveEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(window->isVisible());
+#else
+    GTEST_SKIP() << "the analyser is not part of this build";
+#endif
 }
 
 TEST_F(EndToEnd, LiveRecogniserWritesTheResultFile)

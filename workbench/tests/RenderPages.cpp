@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "common/StatwalkConfig.h"
+#include "platform/Dialogs.h"
 #include "testing/TempDir.h"
 #include "workbench/SmallWindows.h"
 #include "workbench/WizardWindow.h"
@@ -77,6 +78,9 @@ int main(int argc, char** argv)
     ModuleState state;
     state.AppPath = dir.path();
     NoPrograms programs;
+    // Message boxes and the experiment dialog answer from a script (the
+    // dialog is cancelled) instead of waiting for a user.
+    platform::ScopedScriptedDialogs dialogs;
     WizardWindow window(programs, state);
     window.show();
     Wizard& w = window.wizard();
@@ -158,6 +162,14 @@ int main(int argc, char** argv)
     w.controls.lstDataVocIndex = 1;
     w.lstDataVoc_Click();
     shoot("page7-data");
+    // A recording deleted, then Delete with nothing selected: the report
+    // says what went and what to select.
+    w.optData_Click(1);
+    w.controls.lstDataFileIndex = 4;  // mtp01
+    dialogs.answers = {platform::DialogAnswer::Ok, platform::DialogAnswer::Ok};
+    w.cmdDelete_Click();
+    w.cmdDelete_Click();
+    shoot("page7-data-after-delete");
     w.cmdPrevious_Click();
     w.controls.optMode = ModeStringsSpeakRecognizeHmm;
     next();
@@ -167,6 +179,11 @@ int main(int argc, char** argv)
     w.controls.lstWorkDirIndex = 1;
     next();
     shoot("page8-other");
+    // The run-time mode with its experiment dialog cancelled.
+    w.cmdPrevious_Click();
+    w.controls.optMode = ModeRuntime;
+    next();
+    shoot("page8-runtime-without-experiment");
 
     // HMM Matching: the Work Dir page with its Models button.
     w.cmdPrevious_Click();
@@ -226,5 +243,5 @@ int main(int argc, char** argv)
     window.showAbout();
 
     std::printf("%d pictures written to %s\n", shots, qPrintable(out));
-    return shots == 17 ? 0 : 1;
+    return shots == 19 ? 0 : 1;
 }

@@ -370,7 +370,6 @@ TEST_F(RunModeFixture, EveryModeStartsWithItsCallsFilesAndPrograms)
         {"12", {.mode = 12, .workDir = "hmm1"},
          plus(head(kRt1), {"chainview.LoadMode(12,digits,,,hmm1)", "wavescope.LoadMode(12,digits,,digits/hmm1)"}), {},
          {}, 0, true, kDesign, false, {}},
-        {"13", {.mode = 13}, head(kRt0), {}, {}, 9, true, kDesign, false, {}},
         {"13 with a loaded mode-8 experiment", {.mode = 13, .experiment = "8"},
          plus(head(kRt1), {"dtw.LoadMode(8,digits,dtw1,2," + kMask + ",s1|s2,x)",
                            "wavescope.LoadMode(8,digits,x,dtw1)"}),
@@ -696,7 +695,8 @@ TEST_F(RunModeFixture, RunTimePageRefusesOutputsThatCannotWork)
     }
     // The page says why and stays.
     w.controls.optMode = ModeRuntime;
-    w.cmdNext_Click();  // page 8; the experiment dialog is cancelled
+    host.fileAnswers.push_back(experiment(ModeSpeakRecognizeDtw, "dtw1"));
+    w.cmdNext_Click();  // page 8, with the experiment loaded
     ASSERT_EQ(w.currentPage(), PageOther);
     w.optRunTime_Click(2);
     w.controls.txtRunTimeMsg[0] = "256";
@@ -868,26 +868,70 @@ TEST_F(RunModeFixture, NewVocabularyAndDirectoryBelongToThePassThatChoseThem)
                                                  "DATA/digits/dtw1/s2.PR", "STATWALK1.EDF"}));
 }
 
-TEST_F(RunModeFixture, EndRequestsWaitUntilTheModeHasStarted)
+TEST_F(RunModeFixture, EndRequestsWhileAModeIsOpenAreRefusedAtOnceAndNeverCarriedOutLater)
 {
-    makeRunTree();
-    ASSERT_TRUE(walkTo(w, {.mode = 1, .file = "s1"}, host));
-    bool busyInside = false, endedInside = true;
-    int pageInside = -1;
-    controls.log.during["wavescope.LoadMode"] = [&] {
-        busyInside = w.busy();
-        w.Form_KeyDown(KeyEndProgram);  // the external program says: end
-        w.cmdExit_Click();
-        w.cmdNext_Click();              // ignored while busy
-        endedInside = host.ended;
-        pageInside = w.currentPage();
+    struct Row {
+        const char* name;
+        Pass pass;
+        const char* modalCall;  // the call that "runs" the mode's window
     };
-    w.cmdNext_Click();
-    EXPECT_TRUE(busyInside);
-    EXPECT_FALSE(endedInside);
-    EXPECT_EQ(pageInside, PageEnd);
-    EXPECT_TRUE(host.ended);
-    EXPECT_EQ(std::count(controls.log.calls.begin(), controls.log.calls.end(), "wavescope.LoadMode(1,digits,s1,)"), 1);
+    const Row rows[] = {
+        {"the analyser", {.mode = 1, .file = "s1"}, "wavescope.LoadMode"},
+        {"the DTW comparer", {.mode = 2, .file = "s1", .refs = {"s2"}, .workDir = "dtw1"}, "dtw.LoadDTW"},
+        {"the HMM viewer", {.mode = 11, .file = "s1", .workDir = "hmm1"}, "chainview.ShowChainview"},
+        {"the analyser from the restore window", {.mode = 13, .experiment = "8", .hide = true},
+         "wavescope.ShowWavescope"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(data());
+        makeRunTree();
+        FakeHost h;
+        FakePrograms p;
+        Wizard x(h, p, state);
+        x.Form_Load();
+        x.setControls(&controls.wavescope, &controls.dtw, &controls.chainview);
+        Pass pass = row.pass;
+        if (!pass.experiment.empty())
+            pass.experiment = experiment(std::stoi(pass.experiment), "dtw1");
+        ASSERT_TRUE(walkTo(x, pass, h)) << joined(h.messages);
+        const std::string name = state.ModeNames(x.mode);
+        const std::string message = "The workbench cannot end while the mode \"" + name +
+                                    "\" is open. Leave the mode first (TALVOR in the analyser, or close the mode's "
+                                    "window), then end the workbench.";
+        const std::string line = "Not ended: leave the mode \"" + name + "\" first.";
+        bool inside = false, endedInside = true;
+        std::vector<std::string> messagesAfterExit, messagesAfterKey, linesInside;
+        controls.log.during.clear();
+        controls.log.during[row.modalCall] = [&] {
+            inside = x.busy();
+            h.messages.clear();
+            x.cmdExit_Click();  // Exit, or the close box
+            messagesAfterExit = h.messages;
+            x.Form_KeyDown(KeyEndProgram);  // the same asked by another program: a line, no box
+            messagesAfterKey = h.messages;
+            endedInside = h.ended;
+            linesInside = x.report.lines();
+        };
+        if (pass.mode == ModeRuntime) {
+            x.cmdNext_Click();  // hands over the settings and hides the wizard
+            ASSERT_TRUE(h.restoreShown);
+            x.frmV_DblClick();  // the analyser's window, modal
+        } else {
+            x.cmdNext_Click();
+        }
+        controls.log.during.clear();
+        EXPECT_TRUE(inside);
+        EXPECT_FALSE(endedInside);
+        EXPECT_EQ(messagesAfterExit, std::vector<std::string>{message});
+        EXPECT_EQ(messagesAfterKey, std::vector<std::string>{message});
+        EXPECT_EQ(std::count(linesInside.begin(), linesInside.end(), line), 2);
+        // Leaving the mode does not end the workbench; a later Exit does.
+        EXPECT_FALSE(h.ended);
+        EXPECT_FALSE(x.busy());
+        x.cmdExit_Click();
+        EXPECT_TRUE(h.ended);
+    }
 }
 
 TEST_F(RunModeFixture, RestoreWindowBringsBackTheWizardAndTheAnalyser)

@@ -115,7 +115,7 @@ TEST_F(WizardFixture, PageSequenceOfEveryMode)
         {10, Vocab::Existing, {0, 1, 3, 5, 8, 9, 0}},
         {11, Vocab::Existing, {0, 1, 3, 5, 8, 9, 0}},
         {12, Vocab::Existing, {0, 1, 5, 8, 9, 0}},
-        {13, Vocab::Existing, {0, 8, 9}},  // stays on the End page
+        {13, Vocab::Existing, {0, 8}},  // no experiment loaded: the page stays, with Load
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("mode " + std::to_string(row.mode) + " vocab " + std::to_string(int(row.vocab)));
@@ -128,8 +128,9 @@ TEST_F(WizardFixture, PageSequenceOfEveryMode)
         for (int p = 0; p < kPageCount; ++p)
             EXPECT_EQ(w.pageEnabled(p), p == w.currentPage()) << "page " << p;
         if (row.mode == ModeRuntime) {
-            EXPECT_FALSE(w.controls.cmdNextEnabled);
-            EXPECT_EQ(w.currentPage(), PageEnd);
+            EXPECT_TRUE(w.controls.cmdNextEnabled);
+            EXPECT_TRUE(w.controls.cmdLoadEnabled);
+            EXPECT_EQ(w.currentPage(), PageOther);
         }
     }
 }
@@ -472,6 +473,7 @@ TEST_F(WizardFixture, LoadAndSaveExperimentFiles)
 
     // A short file changes nothing and says so.
     writeFile(std::filesystem::path(dir.path()) / "short.cfv", bytes.substr(0, bytes.find("Features:")));
+    w.cmdPrevious_Click();
     w.mode = ModeDtwMatching;
     w.vocName = "keep";
     host.messages.clear();
@@ -482,6 +484,93 @@ TEST_F(WizardFixture, LoadAndSaveExperimentFiles)
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0],
               dir.path() + "/short.cfv is not a usable Talvor configuration file: it ends before its last item.");
+}
+
+TEST_F(WizardFixture, RuntimeModeWithoutAnExperimentSaysSoAndKeepsLoadOn)
+{
+    makeTree();
+    // A good experiment, and one of each kind that cannot be run.
+    w.mode = ModeSpeakRecognizeDtw;
+    w.vocName = "digits";
+    w.workDir = "dtw1";
+    w.controls.lstRefSelected = {"s1"};
+    w.controls.chkFeature[3] = true;
+    const std::string good = dir.path() + "/run.cfv";
+    ASSERT_TRUE(w.Save_CFV(good));
+    std::string bytes;
+    ASSERT_TRUE(readFileWhole(good, &bytes));
+    writeFile(std::filesystem::path(dir.path()) / "short.cfv", bytes.substr(0, bytes.find("Features:")));
+    for (int m : {int(ModeRuntime), int(ModeDatabaseMaintenance)}) {
+        std::string other = bytes;
+        other.replace(other.find("Working_mode:\t8"), 15, "Working_mode:\t" + std::to_string(m));
+        writeFile(std::filesystem::path(dir.path()) / ("mode" + std::to_string(m) + ".cfv"), other);
+    }
+    writeFile(std::filesystem::path(dir.path()) / "run.txt", bytes);
+    w.mode = 0;
+
+    const std::string needed =
+        "Talvor's Recognition Engine runs a saved experiment: an experiment file is needed. Press Load to choose one.";
+    const std::string p = dir.path() + "/";
+    struct Row {
+        const char* name;
+        std::optional<std::string> answer;  // the open dialog's
+        std::string why;
+    };
+    const Row rows[] = {
+        {"cancelled", std::nullopt, "No experiment file was chosen."},
+        {"an empty name", std::string(), "No experiment file was chosen."},
+        {"no such file", p + "none.cfv", p + "none.cfv cannot be read."},
+        {"not an experiment file", p + "run.txt", p + "run.txt is no experiment file: its name does not end in .cfv."},
+        {"a short file", p + "short.cfv",
+         p + "short.cfv is not a usable Talvor configuration file: it ends before its last item."},
+        {"the run-time mode itself", p + "mode13.cfv",
+         p + "mode13.cfv is not a usable Talvor configuration file: the working mode 13 (Talvor's runtime) is not "
+             "one that an experiment can start."},
+        {"database maintenance", p + "mode9.cfv",
+         p + "mode9.cfv is not a usable Talvor configuration file: the working mode 9 (Database Maintanence) is not "
+             "one that an experiment can start."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        w.cmdPrevious_Click();
+        w.controls.optMode = ModeRuntime;
+        host.messages.clear();
+        host.fileAnswers = {row.answer};
+        w.cmdNext_Click();  // page 8 asks for the experiment at once
+        ASSERT_EQ(w.currentPage(), PageOther);
+        EXPECT_EQ(host.messages, std::vector<std::string>{row.why + "\r\n" + needed});
+        ASSERT_GE(w.report.lines().size(), 2u);
+        EXPECT_EQ(w.report.lines()[w.report.lines().size() - 2], "No experiment loaded: " + row.why);
+        EXPECT_EQ(w.mode, ModeRuntime);
+        EXPECT_TRUE(w.controls.cmdLoadEnabled);
+        EXPECT_TRUE(w.controls.cmdNextEnabled);
+        // Next has nowhere to go and says why.
+        host.messages.clear();
+        w.cmdNext_Click();
+        EXPECT_EQ(w.currentPage(), PageOther);
+        EXPECT_EQ(host.messages, std::vector<std::string>{needed});
+        // Load works here: the page is set up for the loaded mode.
+        host.messages.clear();
+        host.fileAnswers = {good};
+        w.cmdLoad_Click();
+        EXPECT_EQ(host.messages, std::vector<std::string>{});
+        EXPECT_EQ(w.currentPage(), PageOther);
+        EXPECT_EQ(w.mode, ModeSpeakRecognizeDtw);
+        EXPECT_FALSE(w.controls.cmdLoadEnabled);
+        EXPECT_EQ(w.controls.optRunTimeEnabled, (std::array<bool, 5>{true, true, true, false, false}));
+        EXPECT_EQ(w.runTimeMode, 1);
+        w.cmdNext_Click();
+        EXPECT_EQ(w.currentPage(), PageEnd);
+    }
+
+    // Outside the run-time page such files are refused too: the End page is
+    // never reached with nothing to start.
+    w.cmdPrevious_Click();
+    host.messages.clear();
+    host.fileAnswers = {p + "mode13.cfv"};
+    w.cmdLoad_Click();
+    EXPECT_EQ(w.currentPage(), PageBegin);
+    EXPECT_EQ(host.messages.size(), 1u);
 }
 
 TEST_F(WizardFixture, RuntimeModeLoadsAnExperimentOnItsOptionsPage)

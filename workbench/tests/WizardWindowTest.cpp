@@ -241,6 +241,88 @@ TEST_F(WindowFixture, ClosingTheWindowEndsTheProgram)
     EXPECT_EQ(ended, 1);
 }
 
+TEST_F(WindowFixture, ClosingTheWindowWhileAModeIsOpenIsRefusedAtOnceAndNotCarriedOutLater)
+{
+    // Signal Exploring with s1, to the End page with the widgets.
+    window->modeOption(ModeSignalExploring)->click();
+    for (int i = 0; i < 3; ++i)
+        window->nextButton()->click();
+    ASSERT_EQ(window->tabs()->currentIndex(), PageEnd);
+    bool accepted = true, visibleInside = false;
+    int endedInside = -1;
+    std::vector<std::string> shownInside;
+    QString reportInside;
+    hosted.log.during["wavescope.LoadMode"] = [&] {
+        // The analyser's window is open (its call has not returned).
+        accepted = window->close();
+        endedInside = ended;
+        visibleInside = window->isVisible();
+        for (const auto& d : dialogs.shown)
+            shownInside.push_back(d.text);
+        reportInside = window->reportPane()->toPlainText();
+    };
+    window->nextButton()->click();
+    hosted.log.during.clear();
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(endedInside, 0);
+    EXPECT_TRUE(visibleInside);
+    EXPECT_EQ(shownInside, std::vector<std::string>{
+                               "The workbench cannot end while the mode \"Signal Exploring\" is open. Leave the mode "
+                               "first (TALVOR in the analyser, or close the mode's window), then end the workbench."});
+    EXPECT_TRUE(reportInside.endsWith("Not ended: leave the mode \"Signal Exploring\" first.")) << reportInside.toStdString();
+    // The mode was left: the workbench goes on, and a later close ends it.
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(window->tabs()->currentIndex(), PageBegin);
+    EXPECT_TRUE(window->isVisible());
+    window->close();
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(WindowFixture, RuntimeModeAfterACancelledExperimentDialogOffersLoad)
+{
+    window->modeOption(ModeRuntime)->click();
+    window->nextButton()->click();  // the experiment dialog opens and is cancelled
+    ASSERT_EQ(window->tabs()->currentIndex(), PageOther);
+    QPushButton* load = nullptr;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == "&Load")
+            load = b;
+    ASSERT_NE(load, nullptr);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].kind, "open");
+    EXPECT_EQ(dialogs.shown[1].kind, "message");
+    EXPECT_NE(dialogs.shown[1].text.find("an experiment file is needed"), std::string::npos);
+    EXPECT_TRUE(load->isEnabled());
+    EXPECT_TRUE(window->nextButton()->isEnabled());
+    window->nextButton()->click();  // nowhere to go: says so
+    EXPECT_EQ(window->tabs()->currentIndex(), PageOther);
+    EXPECT_EQ(dialogs.shown.size(), 3u);
+    EXPECT_TRUE(window->nextButton()->isEnabled());
+
+    // Load an experiment of Speak & Recognize (DTW) from this page.
+    Wizard& w = window->wizard();
+    w.mode = ModeSpeakRecognizeDtw;
+    w.vocName = "digits";
+    w.workDir = "dtw1";
+    w.controls.lstRefSelected = {"s1"};
+    w.controls.chkFeature[0] = true;
+    ASSERT_TRUE(w.Save_CFV(dir.path() + "/run.cfv"));
+    w.mode = ModeRuntime;
+    dialogs.texts.push_back(dir.path() + "/run.cfv");
+    load->click();
+    EXPECT_EQ(dialogs.shown.size(), 4u);  // the open dialog only
+    EXPECT_EQ(window->tabs()->currentIndex(), PageOther);
+    EXPECT_FALSE(load->isEnabled());
+    // The page keeps the run-time prompt over the result options.
+    for (QLabel* l : page(PageOther)->findChildren<QLabel*>()) {
+        if (l->toolTip() == "Help 0016" || l->toolTip() == "Help 0008") {
+            EXPECT_EQ(l->isHidden(), l->toolTip() == "Help 0008") << l->toolTip().toStdString();
+        }
+    }
+    window->nextButton()->click();
+    EXPECT_EQ(window->tabs()->currentIndex(), PageEnd);
+}
+
 TEST_F(WindowFixture, StartsOnTheFirstPageInTheMiddleOfTheScreen)
 {
     EXPECT_EQ(window->tabs()->currentIndex(), PageBegin);

@@ -279,7 +279,8 @@ public:
     void SetAppPathOnControls();
 
     // While RunMode (or a modal control it called) runs, the wizard is busy:
-    // its buttons are off and an end request waits until RunMode returns.
+    // its buttons are off, and a request to end (Exit, the close box, key
+    // 26673) is refused at once with a line that says to leave the mode first.
     bool busy() const { return m_busy; }
     // The per-pass choices that RunMode acts on: set by Next on the
     // new-vocabulary page and on the work-directory page with the names fixed
@@ -299,8 +300,13 @@ public:
     void Form_Load();
     void cmdNext_Click();
     void cmdPrevious_Click();  // "Begin again"
+    // Load: outside the run-time page a loaded experiment goes to the End
+    // page; on the run-time mode's page (8) the wizard stays there, set up for
+    // the loaded mode, and a cancelled or failed load says that an experiment
+    // file is needed, with Load left on.
     void cmdLoad_Click();
     void cmdSave_Click();
+    // Ends the program, or, while a mode is open (busy), refuses at once.
     void cmdExit_Click();
     void Form_KeyDown(std::uint32_t keyCode);  // MainWindowCommandKeys
     void tmpMarkov_Timer();
@@ -331,8 +337,14 @@ public:
     void chkFeature_Click();
     void optRunTime_Click(int index);
     void lstDataVoc_Click();
-    // The Data page: "Refresh" (also when the page is entered), the four
-    // options and "Delete".
+    // The Data page.  Entering it lists the tree with the first vocabulary
+    // selected and the option "Vocabulary:" on.  "Refresh" lists the tree
+    // again and keeps what the user chose (option, vocabulary, item) as long
+    // as it is still there; what is gone is no longer selected.  "Delete"
+    // deletes the selected item after the question, and every Delete, done,
+    // cancelled or refused, adds a line to the report naming what was deleted
+    // or why nothing was.  With nothing selected it refuses, saying what to
+    // select.  Afterwards nothing deleted stays selected.
     void cmdDataRefresh_Click();
     void optData_Click(int index);
     void cmdDelete_Click();
@@ -391,7 +403,11 @@ public:
     // workbench's own, a result file name that can be a file.  Empty when
     // fine, else why not.
     std::string runTimePageProblem() const;
-    bool Load_CFV(const std::string& fileName);
+    // Reads an experiment file into the wizard.  A file that cannot be read
+    // is false without a message; a file that is read but refused shows why
+    // in a message box, or, when `why` is given, puts the reason there
+    // instead.
+    bool Load_CFV(const std::string& fileName, std::string* why = nullptr);
     bool Save_CFV(const std::string& fileName);
 
     ModuleState& state() { return m_state; }
@@ -416,6 +432,18 @@ private:
     bool workingCopies(const std::vector<std::string>& files, bool reportLine);
     void startProgram(StatwalkKind kind, WindowHandle& hwnd, bool watched);
     void clearPassChoices();
+    // An end request while a mode is open: refused, a report line and (when
+    // the user asked) a message saying to leave the mode first.
+    void refuseEndWhileModeOpen(bool userAsked);
+    // The run-time mode's page: the run-time options by the (loaded) mode;
+    // the experiment to run; what is said when there is none.
+    void setUpRunTimeOptions();
+    void loadRunTimeExperiment();
+    void experimentNeeded(const std::string& why);
+    // The Data page's lists from the disk, the chosen names selected again
+    // where they still are.
+    void relistDataPage(const std::string& vocabulary, const std::string& item);
+    void reportLine(const std::string& line);
 
     WizardHost& m_host;
     ExternalPrograms& m_programs;
@@ -427,7 +455,6 @@ private:
     DtwControl* m_dtw = nullptr;
     ChainviewControl* m_chainview = nullptr;
     bool m_busy = false;
-    bool m_endRequested = false;
     bool m_hiddenForRunTime = false;  // RunMode's step 1 hid the wizard
     std::optional<std::string> m_newVocabulary;  // the name fixed at Next on page 2
     std::optional<std::string> m_newDirectory;   // the name fixed at Next on page 5

@@ -127,6 +127,7 @@ private:
     bool m_refreshing = false;
     int m_shownPage = -1;  // the page the window showed at its last refresh
     bool m_ending = false;
+    bool m_loweredForMode = false;  // went behind a mode's window after a refused close
 
     QTabWidget* m_tabs = nullptr;
     QPushButton* m_next = nullptr;
