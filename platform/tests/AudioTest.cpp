@@ -541,7 +541,13 @@ TEST(ContinuousInput, ConsecutiveRecordingsJoinWithoutGapOrOverlap)
             const std::size_t delivered = in->samplesDelivered();
             // The caller took a part of what came, as the detector does.
             const std::size_t used = delivered * (k % 3 + 1) / 4;
-            EXPECT_EQ(in->closeUsed(used), delivered);
+            // In real time the room may deliver a few more samples before the
+            // close; what the close reports is never less than what was seen.
+            const std::size_t closed = in->closeUsed(used);
+            if (row.pace == Pace::Fast)
+                EXPECT_EQ(closed, delivered);
+            else
+                EXPECT_GE(closed, delivered);
             takes.push_back({std::vector<std::int16_t>(buffer.begin(), buffer.begin() + std::ptrdiff_t(delivered)), used});
         }
         std::vector<std::int16_t> joined;
