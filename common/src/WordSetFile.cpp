@@ -64,9 +64,14 @@ std::uint32_t toLittleEndian(std::uint32_t v)
 }
 
 // The token's stamp: the label file's item before it, and the feature file's
-// trailer ("TKST", the stamp in 64 bits, the values before it in 32 bits).
+// trailer ("TKST", the stamp in 64 bits, the values before it in 32 bits, and
+// the trailer's own length in one byte).  The trailer's odd length keeps it
+// apart from feature values: a file of whole 4-byte values is never one
+// byte longer than a multiple of 4.
 constexpr std::string_view kStampItem = "stamp";
-constexpr std::size_t kTrailerBytes = 16;
+constexpr std::string_view kTrailerMagic = "TKST";
+constexpr std::size_t kTrailerBytes = 17;
+static_assert(kTrailerBytes % 4 != 0, "a token trailer must not look like whole feature values");
 
 bool parseStamp(std::string_view item, std::uint64_t* stamp)
 {
@@ -105,7 +110,8 @@ bool trailerStamp(std::string_view bytes, std::uint64_t* stamp)
     if (bytes.size() < kTrailerBytes)
         return false;
     const std::size_t at = bytes.size() - kTrailerBytes;
-    if (bytes.substr(at, 4) != "TKST" || readLittleEndian(bytes, at + 12, 4) * 4 != at)
+    if (bytes.substr(at, 4) != kTrailerMagic || readLittleEndian(bytes, at + 12, 4) * 4 != at ||
+        readLittleEndian(bytes, at + 16, 1) != kTrailerBytes)
         return false;
     *stamp = readLittleEndian(bytes, at + 4, 8);
     return true;
@@ -373,9 +379,10 @@ bool writeTokenWordSet(std::string_view labelPath, std::string_view featurePath,
     }
     const std::uint64_t stamp = newStamp();
     std::string bytes = featureFileBytes(values);
-    bytes += "TKST";
+    bytes += kTrailerMagic;
     appendLittleEndian(&bytes, stamp, 8);
     appendLittleEndian(&bytes, values.size(), 4);
+    appendLittleEndian(&bytes, kTrailerBytes, 1);
     const std::string label = labelFileText(words, LabelFileSpacing::Token) + std::string(kStampItem) + " " +
                               std::to_string(stamp) + " \r\n";
     return writeFileWhole(featurePath, bytes, error, FileFlush::Skip) &&

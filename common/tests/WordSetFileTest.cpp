@@ -276,6 +276,46 @@ TEST(WordSetFile, AMixedPairFromTwoSavesIsRefused)
     EXPECT_NE(err.find("does not belong to"), std::string::npos) << err;
 }
 
+// A plain word set whose last values happen to spell a token trailer (the
+// magic, a stamp, the number of values before it) is a word set like any
+// other: what writeWordSet writes reads back.
+TEST(WordSetFile, ValuesThatSpellATokenTrailerReadBack)
+{
+    test::TempDir dir;
+    const std::string lb = dir.path() + "/look.LB", pr = dir.path() + "/look.PR";
+    struct Row {
+        const char* name;
+        std::int32_t featuresPerFrame;
+        std::int32_t frames;
+    };
+    const Row rows[] = {
+        {"the whole file (4 values of 1 feature)", 1, 4},
+        {"after 6 values (5 frames of 2 features)", 2, 5},
+        {"after 56 values (20 frames of 3 features)", 3, 20},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t count = std::size_t(row.featuresPerFrame * row.frames);
+        std::string bytes = featureFileBytes(std::vector<float>(count - 4, 0.5f));
+        bytes += "TKST";
+        for (std::uint64_t stamp = 0x1122334455667788u, k = 0; k < 8; ++k)
+            bytes += char((stamp >> (8 * k)) & 0xFF);
+        for (std::uint32_t before = std::uint32_t(count - 4), k = 0; k < 4; ++k)
+            bytes += char((before >> (8 * k)) & 0xFF);
+        const std::vector<float> values = parseFeatureFile(bytes);
+        ASSERT_EQ(values.size(), count);
+        const std::vector<WordSetEntry> words = {{0, 3, row.frames, 0}};
+        std::string err;
+        ASSERT_TRUE(writeWordSet(lb, pr, words, row.featuresPerFrame, values, LabelFileSpacing::WordSet, &err)) << err;
+        EXPECT_EQ(fileBytes(pr), bytes);
+        WordSet set;
+        for (std::int32_t wanted : {-1, 1}) {
+            ASSERT_TRUE(readWordSet(lb, pr, row.featuresPerFrame, &set, &err, wanted)) << err;
+            EXPECT_EQ(featureFileBytes(set.values), bytes);
+        }
+    }
+}
+
 TEST(WordSetFile, WriterAndReaderAgreeOnTheOffsetRange)
 {
     // With no feature selected the feature file is empty whatever the frame

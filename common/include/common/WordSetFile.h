@@ -29,11 +29,13 @@
 // a kill between the two writes) is refused rather than read as one word:
 // x.lb has a third line "stamp N " (N a decimal number, new for every token),
 // which readers of the first word never reach, and x.pr ends, after the
-// values, in a trailer of 16 bytes that readers of the announced frames never
-// reach: the bytes "TKST", N as 64 bits and the number of values before the
-// trailer as 32 bits, little-endian.  readWordSet checks the pair: a stamped
-// label file needs a feature file with the same stamp, and a stamped feature
-// file a label file with it.  Word sets without stamps read as ever.
+// values, in a trailer of 17 bytes that readers of the announced frames never
+// reach: the bytes "TKST", N as 64 bits, the number of values before the
+// trailer as 32 bits, little-endian, and the byte 17.  A feature file of whole
+// values is a multiple of 4 bytes long, so no word set's values read as a
+// trailer.  readWordSet checks the pair: a stamped label file needs a feature
+// file with the same stamp, and a stamped feature file a label file with it.
+// Word sets without stamps read as ever.
 //
 // File names are found case-insensitively ("x.LB" reaches "x.lb"); files are
 // written whole (a failed write leaves the old file).  Nothing throws: failures
