@@ -1,7 +1,7 @@
 #pragma once
 // Files of one folder replaced as one set, so that a kill at any moment
 // leaves the old set or the new one, never a mix: the model files of a work
-// folder (ModelSetFiles.h).
+// folder (ModelSetFiles.h) and the two files of a word set (WordSetFile.h).
 //
 //   1. every new file is written whole under a hidden name ".<name>.new";
 //   2. every file it replaces is kept under ".<name>.old" (a hard link);
@@ -49,7 +49,7 @@ struct FileSetPlace {
     std::string folder;
     // The journal's hidden name in the folder; the roll-back journal adds ".rollback".
     std::string journal;
-    // What the set is, for messages: "the model set".
+    // What the set is, for messages: "the model set", "the word set us1.LB / us1.PR".
     std::string what;
     // Who can complete the set, for messages: "the trainer or the HMM viewer".
     std::string programs;
