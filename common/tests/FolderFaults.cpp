@@ -25,12 +25,13 @@ const char* lastComponent(const char* path)
 }
 
 // Counts one call; dies or returns the errno the faults give it (0: go on).
-int fault(const char* renamed)
+int fault(const char* renamed, const char* removed = nullptr)
 {
     if (!g_armed)
         return 0;
     const long call = g_calls++;
-    if (call == g_faults.killAt || (renamed && g_faults.killBeforeRenameOf == lastComponent(renamed)))
+    if (call == g_faults.killAt || (renamed && g_faults.killBeforeRenameOf == lastComponent(renamed)) ||
+        (removed && g_faults.killBeforeRemovalOf == lastComponent(removed)))
         ::raise(SIGKILL);
     if (g_faults.failEveryChange || (renamed && g_faults.failRenameOf == lastComponent(renamed)))
         return g_faults.failErrno;
@@ -164,7 +165,7 @@ extern "C" int unlink(const char* path) noexcept
 {
     using Fn = int (*)(const char*);
     static const Fn real = talvor::test::next<Fn>("unlink");
-    if (const int err = talvor::test::fault(nullptr)) {
+    if (const int err = talvor::test::fault(nullptr, path)) {
         errno = err;
         return -1;
     }

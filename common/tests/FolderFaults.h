@@ -14,6 +14,7 @@ namespace talvor::test {
 struct FolderFaults {
     long killAt = -1;                // the call, counted from 0 after arming, before which the process dies
     std::string killBeforeRenameOf;  // or: the process dies before it renames the file of this name
+    std::string killBeforeRemovalOf;  // or: before it removes the file of this name
     std::string failRenameOf;        // a rename of the file of this name (its last path component) fails...
     int failErrno = 0;               // ... with this errno
     bool failEveryChange = false;    // every call fails with failErrno (a folder that cannot be written)
@@ -30,6 +31,13 @@ inline FolderFaults killBeforeRenameOf(std::string name)
 {
     FolderFaults f;
     f.killBeforeRenameOf = std::move(name);
+    return f;
+}
+
+inline FolderFaults killBeforeRemovalOf(std::string name)
+{
+    FolderFaults f;
+    f.killBeforeRemovalOf = std::move(name);
     return f;
 }
 

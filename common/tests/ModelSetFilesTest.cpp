@@ -269,27 +269,53 @@ TEST_F(ModelSet, AJournalThatCannotBeReadOrDoesNotMatchChangesNothingAndTheSetIs
 TEST_F(ModelSet, AReaderThatMayNotWriteRefusesAnUnfinishedSetAndChangesNothing)
 {
     const std::string folder = dir.path();
-    killWriterBeforeTwo();
-    const std::map<std::string, std::string> cutOff = folderContents(folder);
-    std::string why;
-    const std::optional<std::string> refusal = test::readWithoutWriteAccess(
-        folder, [&] {
-            const ModelSetReading reading(folder);
-            return reading.ok() ? std::string("read") : reading.error();
-        },
-        &why);
-    if (!refusal)
-        GTEST_SKIP() << "no reader without write access: " << why;
-    EXPECT_NE(refusal->find("The model set in " + folder + " was cut off"), std::string::npos) << *refusal;
-    EXPECT_NE(refusal->find("Run the trainer or the HMM viewer as the owner of " + folder), std::string::npos)
-        << *refusal;
-    EXPECT_EQ(folderContents(folder), cutOff);
-    // The folder's owner completes it.
-    {
-        const ModelSetReading reading(folder);
-        EXPECT_TRUE(reading.ok()) << reading.error();
+    struct Row {
+        const char* name;
+        test::FolderFaults killed;  // how the writer was killed
+        bool refused;               // the set is not whole: refused, else read as it is
+    };
+    const Row rows[] = {
+        {"a writer killed between its renames", test::killBeforeRenameOf(".two.mod.new"), true},
+        {"a writer killed after its last rename", test::killBeforeRemovalOf(".models.unfinished"), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        resetFolder(folder, before);
+        ASSERT_TRUE(test::killedIn(row.killed, [&] { replaceModelSet(folder, newSet()); }));
+        const std::map<std::string, std::string> cutOff = folderContents(folder);
+        std::string why;
+        const std::optional<std::string> reading = test::readWithoutWriteAccess(
+            folder,
+            [&] {
+                const ModelSetReading r(folder);
+                if (!r.ok())
+                    return r.error();
+                std::string models;
+                for (const char* name : {"one.mod", "two.mod", "three.mod", "four.mod"}) {
+                    std::string bytes;
+                    readFileWhole(joinPath(folder, name), &bytes);
+                    models += bytes + ";";
+                }
+                return models;
+            },
+            &why);
+        if (!reading)
+            GTEST_SKIP() << "no reader without write access: " << why;
+        if (row.refused) {
+            EXPECT_NE(reading->find("The model set in " + folder + " was cut off"), std::string::npos) << *reading;
+            EXPECT_NE(reading->find("Run the trainer or the HMM viewer as the owner of " + folder), std::string::npos)
+                << *reading;
+        } else {
+            EXPECT_EQ(*reading, "new one;new two;new three;new four;");
+        }
+        EXPECT_EQ(folderContents(folder), cutOff);
+        // The folder's owner completes it.
+        {
+            const ModelSetReading r(folder);
+            EXPECT_TRUE(r.ok()) << r.error();
+        }
+        EXPECT_EQ(folderContents(folder), afterNewSet());
     }
-    EXPECT_EQ(folderContents(folder), afterNewSet());
 }
 
 TEST_F(ModelSet, LeftoversOfAWriterKilledBeforeItsJournalAreRemoved)
