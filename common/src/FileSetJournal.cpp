@@ -99,15 +99,21 @@ std::string capitalised(std::string text)
 }
 
 // Opens the folder and locks it (LOCK_EX or LOCK_SH) within kLockWait; -1
-// when the folder cannot be opened or the lock not had.
-int lockFolder(const std::string& folder, int how)
+// when the folder cannot be opened or the lock not had, with the errno in
+// *err (EWOULDBLOCK: another process kept the lock).
+int lockFolder(const std::string& folder, int how, int* err = nullptr)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        if (err)
+            *err = errno;
         return -1;
+    }
     const auto until = std::chrono::steady_clock::now() + kLockWait;
     while (::flock(fd, how | LOCK_NB) != 0) {
         if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= until) {
+            if (err)
+                *err = errno == EINTR ? EWOULDBLOCK : errno;
             ::close(fd);
             return -1;
         }
@@ -401,10 +407,13 @@ bool fail(std::string* error, const std::string& message)
     return false;
 }
 
-std::string cannotLock(const FileSetPlace& place)
+std::string cannotLock(const FileSetPlace& place, int err)
 {
-    return "Cannot lock the folder " + place.folder + " of " + place.what +
-           " (another program reads or writes it, or the folder cannot be opened)";
+    if (err == EWOULDBLOCK)
+        return "Cannot lock the folder " + place.folder + " of " + place.what +
+               ": another program has been reading or writing it for " + std::to_string(kLockWait.count()) +
+               " s; try again when it is done";
+    return "Cannot open the folder " + place.folder + " of " + place.what + ": " + std::strerror(err);
 }
 
 }  // namespace
@@ -422,9 +431,10 @@ bool replaceFileSet(const FileSetPlace& place, std::span<const FileSetMember> fi
             return fail(error, "\"" + f.name + "\" is named twice in " + place.what);
         entries.push_back({f.name, false});
     }
-    const int lock = lockFolder(place.folder, LOCK_EX);
+    int lockErr = 0;
+    const int lock = lockFolder(place.folder, LOCK_EX, &lockErr);
     if (lock < 0)
-        return fail(error, cannotLock(place));
+        return fail(error, cannotLock(place, lockErr));
     struct Unlock {
         int fd;
         ~Unlock() { ::close(fd); }
@@ -501,10 +511,11 @@ FileSetReading::FileSetReading(const FileSetPlace& place)
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
-        const int ex = lockFolder(place.folder, LOCK_EX);
+        int err = 0;
+        const int ex = lockFolder(place.folder, LOCK_EX, &err);
         if (ex < 0) {
             if (journal) {
-                m_error = cannotLock(place);
+                m_error = cannotLock(place, err);
                 return;
             }
             tidied = true;  // copies left before a journal harm no reader
