@@ -247,7 +247,7 @@ struct Outcome {
     } kind = Done;
     std::string message;     // Damaged, Stuck: for the user
     bool setWhole = false;   // Stuck: every file of the set is in place; only the journal stays
-    std::string failedName;  // RolledBack: the file whose rename failed (empty: the journal said so)
+    std::string failedName;  // the file whose forward rename failed, if one did
     int failedErrno = 0;
 };
 
@@ -268,9 +268,10 @@ Outcome stuck(const FileSetPlace& place, int err, bool setWhole)
     Outcome o;
     o.kind = Outcome::Stuck;
     o.setWhole = setWhole;
+    const std::string where = err == EROFS ? " on a mount where it can be written" : "";
     o.message = capitalised(place.what) + " in " + place.folder +
-                " was cut off while it was replaced, and this program may not change the folder to complete it (" +
-                std::strerror(err) + "). Run " + place.programs + " as the owner of " + place.folder +
+                " was cut off while it was replaced, and this program cannot change the folder to complete it (" +
+                std::strerror(err) + "). Run " + place.programs + " as the owner of " + place.folder + where +
                 " (or as a user who may write into it) to complete it; until then the set is not read.";
     return o;
 }
@@ -382,14 +383,15 @@ Outcome complete(const FileSetPlace& place, bool byWriter)
             err = errno;
         if (err != 0) {
             // The way back is recorded before its first rename.
-            if (::rename(forwardJournal.c_str(), backJournal.c_str()) != 0)
-                return stuck(place, errno, false);
-            syncFolder(place.folder);
-            Outcome o = rollBack(place, entries);
-            if (o.kind == Outcome::RolledBack) {
-                o.failedName = e.name;
-                o.failedErrno = err;
+            Outcome o;
+            if (::rename(forwardJournal.c_str(), backJournal.c_str()) != 0) {
+                o = stuck(place, errno, false);
+            } else {
+                syncFolder(place.folder);
+                o = rollBack(place, entries);
             }
+            o.failedName = e.name;
+            o.failedErrno = err;
             return o;
         }
     }
@@ -495,6 +497,9 @@ bool replaceFileSet(const FileSetPlace& place, std::span<const FileSetMember> fi
     case Outcome::Stuck:
         break;
     }
+    if (!o.failedName.empty())
+        return fail(error, "Cannot write " + joinPath(place.folder, o.failedName) + ": " +
+                               std::strerror(o.failedErrno) + ". " + o.message);
     return fail(error, o.message);
 }
 

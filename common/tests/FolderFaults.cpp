@@ -1,5 +1,6 @@
 #include "FolderFaults.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -33,7 +34,9 @@ int fault(const char* renamed, const char* removed = nullptr)
     if (call == g_faults.killAt || (renamed && g_faults.killBeforeRenameOf == lastComponent(renamed)) ||
         (removed && g_faults.killBeforeRemovalOf == lastComponent(removed)))
         ::raise(SIGKILL);
-    if (g_faults.failEveryChange || (renamed && g_faults.failRenameOf == lastComponent(renamed)))
+    const auto& refused = g_faults.failRenameOf;
+    if (g_faults.failEveryChange ||
+        (renamed && std::find(refused.begin(), refused.end(), lastComponent(renamed)) != refused.end()))
         return g_faults.failErrno;
     return 0;
 }

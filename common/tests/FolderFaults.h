@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace talvor::test {
 
@@ -15,7 +16,7 @@ struct FolderFaults {
     long killAt = -1;                // the call, counted from 0 after arming, before which the process dies
     std::string killBeforeRenameOf;  // or: the process dies before it renames the file of this name
     std::string killBeforeRemovalOf;  // or: before it removes the file of this name
-    std::string failRenameOf;        // a rename of the file of this name (its last path component) fails...
+    std::vector<std::string> failRenameOf;  // renames of the files of these names (last path components) fail...
     int failErrno = 0;               // ... with this errno
     bool failEveryChange = false;    // every call fails with failErrno (a folder that cannot be written)
 };
@@ -44,7 +45,7 @@ inline FolderFaults killBeforeRemovalOf(std::string name)
 inline FolderFaults renameRefused(std::string name, int err)
 {
     FolderFaults f;
-    f.failRenameOf = std::move(name);
+    f.failRenameOf = {std::move(name)};
     f.failErrno = err;
     return f;
 }

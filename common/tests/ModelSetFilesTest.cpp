@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -204,6 +205,34 @@ TEST_F(ModelSet, AKillAtAnyStepOfAReplacementOrOfItsCompletionLeavesTheOldSetOrT
             EXPECT_GT(oldSets, 0);
         }
     }
+}
+
+// A writer whose rename fails and whose journal cannot then be turned back
+// touches nothing more: the journal still goes forward, the writer says so,
+// and the next reader completes the new set.
+TEST_F(ModelSet, AWriterThatCannotRecordItsRollBackLeavesTheSetGoingForward)
+{
+    const std::string folder = dir.path();
+    test::FolderFaults faults = test::renameRefused(".three.mod.new", EIO);
+    faults.failRenameOf.push_back(".models.unfinished");
+    std::string error;
+    ASSERT_FALSE(test::killedIn(faults, [&] {
+        std::string why;
+        const bool ok = replaceModelSet(folder, newSet(), &why);
+        writeFileWhole(joinPath(folder, "why.txt"), why);
+        ::_exit(ok ? 1 : 0);
+    }));
+    ASSERT_TRUE(readFileWhole(joinPath(folder, "why.txt"), &error));
+    fs::remove(joinPath(folder, "why.txt"));
+    EXPECT_EQ(error.rfind("Cannot write " + joinPath(folder, "three.mod") + ": " + std::strerror(EIO), 0), 0u) << error;
+    EXPECT_NE(error.find("was cut off while it was replaced"), std::string::npos) << error;
+    EXPECT_TRUE(fs::exists(joinPath(folder, ".models.unfinished")));
+    EXPECT_FALSE(fs::exists(joinPath(folder, ".models.unfinished.rollback")));
+    {
+        const ModelSetReading reading(folder);
+        EXPECT_TRUE(reading.ok()) << reading.error();
+    }
+    EXPECT_EQ(folderContents(folder), afterNewSet()) << describe(folderContents(folder));
 }
 
 TEST_F(ModelSet, AJournalThatCannotBeReadOrDoesNotMatchChangesNothingAndTheSetIsReportedDamaged)
