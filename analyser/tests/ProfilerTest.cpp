@@ -283,7 +283,7 @@ TEST(SaveLbPr, WritesTheTokenFromItsStartFrame)
         EXPECT_EQ(lb.substr(0, lines.size()), lines);
         EXPECT_EQ(lb.substr(lines.size(), 6), "stamp ");
         const std::size_t valueBytes = 4 * std::size_t(r.wStop - r.wStart) * r.features.size();
-        ASSERT_EQ(pr.size(), valueBytes + 16);
+        ASSERT_EQ(pr.size(), valueBytes + 17);
         EXPECT_EQ(pr.substr(valueBytes, 4), "TKST");
         const std::vector<float> values = parseFeatureFile(pr.substr(0, valueBytes));
         WordSet token;
@@ -308,7 +308,7 @@ TEST(SaveLbPr, ExampleTokenGivesFourHundredBytes)
     rig.speak({0, 10, 60, 2000, 6000});
     std::string pr;
     ASSERT_TRUE(readFileWhole(joinPath(rig.folder.work(), "x.pr"), &pr));
-    EXPECT_EQ(pr.size(), 400u + 16u);  // 50 frames of 8 bytes, then the stamp's trailer
+    EXPECT_EQ(pr.size(), 400u + 17u);  // 50 frames of 8 bytes, then the stamp's trailer
     EXPECT_EQ(pr.substr(400, 4), "TKST");
 }
 

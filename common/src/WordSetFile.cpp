@@ -9,9 +9,11 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <random>
 
 #include "common/FileNames.h"
+#include "common/FileSetJournal.h"
 #include "common/NumberText.h"
 
 namespace talvor {
@@ -64,9 +66,14 @@ std::uint32_t toLittleEndian(std::uint32_t v)
 }
 
 // The token's stamp: the label file's item before it, and the feature file's
-// trailer ("TKST", the stamp in 64 bits, the values before it in 32 bits).
+// trailer ("TKST", the stamp in 64 bits, the values before it in 32 bits, and
+// the trailer's own length in one byte).  The trailer's odd length keeps it
+// apart from feature values: a file of whole 4-byte values is never one
+// byte longer than a multiple of 4.
 constexpr std::string_view kStampItem = "stamp";
-constexpr std::size_t kTrailerBytes = 16;
+constexpr std::string_view kTrailerMagic = "TKST";
+constexpr std::size_t kTrailerBytes = 17;
+static_assert(kTrailerBytes % 4 != 0, "a token trailer must not look like whole feature values");
 
 bool parseStamp(std::string_view item, std::uint64_t* stamp)
 {
@@ -105,7 +112,8 @@ bool trailerStamp(std::string_view bytes, std::uint64_t* stamp)
     if (bytes.size() < kTrailerBytes)
         return false;
     const std::size_t at = bytes.size() - kTrailerBytes;
-    if (bytes.substr(at, 4) != "TKST" || readLittleEndian(bytes, at + 12, 4) * 4 != at)
+    if (bytes.substr(at, 4) != kTrailerMagic || readLittleEndian(bytes, at + 12, 4) * 4 != at ||
+        readLittleEndian(bytes, at + 16, 1) != kTrailerBytes)
         return false;
     *stamp = readLittleEndian(bytes, at + 4, 8);
     return true;
@@ -131,6 +139,47 @@ bool featureValues(std::string_view bytes, std::string_view path, std::vector<fl
         setError(error, "not enough memory to read " + normalizeSeparators(path));
         return false;
     }
+    return true;
+}
+
+std::string lowerCase(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return out;
+}
+
+// The folder and the name of a path as it is on disk.
+void splitPath(const std::string& path, std::string* folder, std::string* name)
+{
+    const std::size_t slash = path.rfind('/');
+    *folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    *name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The two files of a word set as one set of their folder (FileSetJournal.h),
+// named as they are on disk; false when they lie in two folders.
+bool wordSetPlace(std::string_view labelPath, std::string_view featurePath, FileSetPlace* place,
+                  std::string* labelName, std::string* featureName)
+{
+    std::string labelFolder, featureFolder;
+    splitPath(resolveFileName(labelPath), &labelFolder, labelName);
+    splitPath(resolveFileName(featurePath), &featureFolder, featureName);
+    if (labelFolder != featureFolder || labelName->empty() || featureName->empty() ||
+        lowerCase(*labelName) == lowerCase(*featureName))
+        return false;
+    std::string journalFolder, journal;
+    splitPath(resolveFileName(joinPath(labelFolder, "." + *labelName + ".unfinished")), &journalFolder, &journal);
+    place->folder = labelFolder;
+    place->journal = journal;
+    place->what = "the word set " + *labelName + " / " + *featureName;
+    place->programs = "the workbench or the HMM trainer or recogniser";
+    place->belongs = [label = lowerCase(*labelName), feature = lowerCase(*featureName)](std::string_view name) {
+        const std::string n = lowerCase(name);
+        return n == label || n == feature;
+    };
     return true;
 }
 
@@ -308,6 +357,18 @@ bool readWordSet(std::string_view labelPath, std::string_view featurePath, std::
         setError(error, "negative number of features per frame");
         return false;
     }
+    // A save of the pair cut off by a kill is completed first (or, when this
+    // process cannot complete it, the pair is refused); writers wait meanwhile.
+    FileSetPlace place;
+    std::string labelName, featureName;
+    std::optional<FileSetReading> reading;
+    if (wordSetPlace(labelPath, featurePath, &place, &labelName, &featureName)) {
+        reading.emplace(place);
+        if (!reading->ok()) {
+            setError(error, reading->error());
+            return false;
+        }
+    }
     LabelFileContents labels;
     if (!readLabelFile(labelPath, &labels, error, wordsWanted))
         return false;
@@ -319,7 +380,8 @@ bool readWordSet(std::string_view labelPath, std::string_view featurePath, std::
     const bool featureStamped = trailerStamp(bytes, &featureStamp);
     if (labels.stamped != featureStamped || featureStamp != labels.stamp) {
         setError(error, normalizeSeparators(featurePath) + " and " + normalizeSeparators(labelPath) +
-                            " are of two different recordings (their stamps differ): the token is refused");
+                            " are of two different recordings (their stamps differ): the token is refused; "
+                            "record the word again");
         return false;
     }
     if (featureStamped)
@@ -349,7 +411,8 @@ bool readWordSet(std::string_view labelPath, std::string_view featurePath, std::
     if (wordsWanted < 0 && next != std::int64_t(values.size())) {
         setError(error, normalizeSeparators(featurePath) + " does not belong to " + normalizeSeparators(labelPath) +
                             ": it holds " + std::to_string(4 * std::int64_t(values.size())) +
-                            " bytes, the label file's words take " + std::to_string(4 * next));
+                            " bytes, the label file's words take " + std::to_string(4 * next) +
+                            "; make the word set again (the wizard makes its working copies when a mode starts)");
         return false;
     }
     values.resize(std::size_t(next));
@@ -373,9 +436,10 @@ bool writeTokenWordSet(std::string_view labelPath, std::string_view featurePath,
     }
     const std::uint64_t stamp = newStamp();
     std::string bytes = featureFileBytes(values);
-    bytes += "TKST";
+    bytes += kTrailerMagic;
     appendLittleEndian(&bytes, stamp, 8);
     appendLittleEndian(&bytes, values.size(), 4);
+    appendLittleEndian(&bytes, kTrailerBytes, 1);
     const std::string label = labelFileText(words, LabelFileSpacing::Token) + std::string(kStampItem) + " " +
                               std::to_string(stamp) + " \r\n";
     return writeFileWhole(featurePath, bytes, error, FileFlush::Skip) &&
@@ -396,9 +460,22 @@ bool writeWordSet(std::string_view labelPath, std::string_view featurePath, std:
                             + " frames of " + std::to_string(featuresPerFrame) + " features");
         return false;
     }
-    // The values first, then the label file that describes them; either write
-    // failing is reported.
-    return writeFeatureFile(featurePath, values, error) && writeLabelFile(labelPath, words, spacing, error);
+    return writeWordSetFiles(labelPath, featurePath, labelFileText(words, spacing), featureFileBytes(values), error);
+}
+
+bool writeWordSetFiles(std::string_view labelPath, std::string_view featurePath, std::string_view labelText,
+                       std::string_view featureBytes, std::string* error)
+{
+    FileSetPlace place;
+    std::string labelName, featureName;
+    if (!wordSetPlace(labelPath, featurePath, &place, &labelName, &featureName)) {
+        setError(error, normalizeSeparators(labelPath) + " and " + normalizeSeparators(featurePath) +
+                            " are not the two files of one word set in one folder");
+        return false;
+    }
+    // The feature file first, then the label file that describes it.
+    const FileSetMember files[] = {{featureName, std::string(featureBytes)}, {labelName, std::string(labelText)}};
+    return replaceFileSet(place, files, error);
 }
 
 }  // namespace talvor

@@ -4,15 +4,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
+#include <optional>
 #include <random>
 #include <thread>
 
+#include "FolderFaults.h"
 #include "common/FileNames.h"
 #include "testing/TempDir.h"
 
@@ -227,7 +231,8 @@ TEST(WordSetFile, FeatureFileLengthAgainstTheLabelFile)
     putFile(pr, featureFileBytes(longer));
     set.count = 77;
     EXPECT_FALSE(readWordSet(lb, pr, 2, &set, &err));
-    EXPECT_EQ(err, pr + " does not belong to " + lb + ": it holds 44 bytes, the label file's words take 40");
+    EXPECT_EQ(err, pr + " does not belong to " + lb + ": it holds 44 bytes, the label file's words take 40; "
+                   "make the word set again (the wizard makes its working copies when a mode starts)");
     EXPECT_EQ(set.count, 77);
     EXPECT_FALSE(readWordSet(lb, pr, 1, &set, &err));  // another feature count
     ASSERT_TRUE(readWordSet(lb, pr, 2, &set, &err, 1)) << err;
@@ -274,6 +279,46 @@ TEST(WordSetFile, AMixedPairFromTwoSavesIsRefused)
     WordSet set;
     EXPECT_FALSE(readWordSet(lb, pr, 2, &set, &err));
     EXPECT_NE(err.find("does not belong to"), std::string::npos) << err;
+}
+
+// A plain word set whose last values happen to spell a token trailer (the
+// magic, a stamp, the number of values before it) is a word set like any
+// other: what writeWordSet writes reads back.
+TEST(WordSetFile, ValuesThatSpellATokenTrailerReadBack)
+{
+    test::TempDir dir;
+    const std::string lb = dir.path() + "/look.LB", pr = dir.path() + "/look.PR";
+    struct Row {
+        const char* name;
+        std::int32_t featuresPerFrame;
+        std::int32_t frames;
+    };
+    const Row rows[] = {
+        {"the whole file (4 values of 1 feature)", 1, 4},
+        {"after 6 values (5 frames of 2 features)", 2, 5},
+        {"after 56 values (20 frames of 3 features)", 3, 20},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t count = std::size_t(row.featuresPerFrame * row.frames);
+        std::string bytes = featureFileBytes(std::vector<float>(count - 4, 0.5f));
+        bytes += "TKST";
+        for (std::uint64_t stamp = 0x1122334455667788u, k = 0; k < 8; ++k)
+            bytes += char((stamp >> (8 * k)) & 0xFF);
+        for (std::uint32_t before = std::uint32_t(count - 4), k = 0; k < 4; ++k)
+            bytes += char((before >> (8 * k)) & 0xFF);
+        const std::vector<float> values = parseFeatureFile(bytes);
+        ASSERT_EQ(values.size(), count);
+        const std::vector<WordSetEntry> words = {{0, 3, row.frames, 0}};
+        std::string err;
+        ASSERT_TRUE(writeWordSet(lb, pr, words, row.featuresPerFrame, values, LabelFileSpacing::WordSet, &err)) << err;
+        EXPECT_EQ(fileBytes(pr), bytes);
+        WordSet set;
+        for (std::int32_t wanted : {-1, 1}) {
+            ASSERT_TRUE(readWordSet(lb, pr, row.featuresPerFrame, &set, &err, wanted)) << err;
+            EXPECT_EQ(featureFileBytes(set.values), bytes);
+        }
+    }
 }
 
 TEST(WordSetFile, WriterAndReaderAgreeOnTheOffsetRange)
@@ -413,4 +458,156 @@ TEST(TokenWordSet, AKillDuringTheWritesNeverGivesAMixedWord)
             << "trial " << trial;
     }
     RecordProperty("refused", refused);
+}
+
+namespace {
+
+// Two saves of one word set whose feature files are of one length, so that
+// only the save itself can keep a pair of the two apart.
+struct PairSave {
+    std::vector<WordSetEntry> words;
+    std::vector<float> values;
+};
+
+const PairSave& oldSave()
+{
+    static const PairSave save{{{0, 3, 2, 0}, {1, 7, 3, 0}}, std::vector<float>(10, 1.0f)};
+    return save;
+}
+
+const PairSave& newSave()
+{
+    static const PairSave save{{{0, 5, 3, 0}, {1, 6, 2, 0}}, std::vector<float>(10, 2.0f)};
+    return save;
+}
+
+bool isSave(const WordSet& set, const PairSave& save)
+{
+    if (set.words.size() != save.words.size() || set.values != save.values)
+        return false;
+    for (std::size_t k = 0; k < set.words.size(); ++k)
+        if (set.words[k].number != save.words[k].number || set.words[k].label != save.words[k].label ||
+            set.words[k].frames != save.words[k].frames)
+            return false;
+    return true;
+}
+
+// The names in a folder but the temporaries of whole-file writes.
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().find(".tvtmp-") == std::string::npos)
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class WordSetPair : public ::testing::Test {
+protected:
+    bool save(const PairSave& s, std::string* err = nullptr)
+    {
+        return writeWordSet(lb, pr, s.words, 2, s.values, LabelFileSpacing::WordSet, err);
+    }
+    // The old pair, then a save of the new one killed before its label file's rename.
+    void killSaveBeforeLabelFile()
+    {
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            std::filesystem::remove_all(e.path());
+        std::string err;
+        ASSERT_TRUE(save(oldSave(), &err)) << err;
+        ASSERT_TRUE(test::killedIn(test::killBeforeRenameOf(".us1.LB.new"), [&] { save(newSave()); }));
+    }
+    std::map<std::string, std::string> contents() const
+    {
+        std::map<std::string, std::string> out;
+        for (const std::string& name : namesIn(dir.path())) {
+            std::string bytes;
+            readFileWhole(dir.path() + "/" + name, &bytes);
+            out[name] = bytes;
+        }
+        return out;
+    }
+
+    test::TempDir dir;
+    const std::string lb = dir.path() + "/us1.LB", pr = dir.path() + "/us1.PR";
+};
+
+}  // namespace
+
+// A kill at every step of a save: the next reader gets the old pair or the new
+// one, whole, and nothing hidden stays behind.
+TEST_F(WordSetPair, AKillAtAnyStepOfASaveLeavesTheOldPairOrTheNewOne)
+{
+    int oldPairs = 0, newPairs = 0;
+    for (long step = 0; step < 100; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        std::string err;
+        ASSERT_TRUE(save(oldSave(), &err)) << err;
+        const bool killed = test::killedIn(test::killAt(step), [&] { save(newSave()); });
+        WordSet set;
+        ASSERT_TRUE(readWordSet(lb, pr, 2, &set, &err)) << err;
+        EXPECT_TRUE(isSave(set, oldSave()) || isSave(set, newSave())) << "a pair of two saves";
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"us1.LB", "us1.PR"}));
+        if (!killed) {
+            EXPECT_TRUE(isSave(set, newSave()));
+            break;
+        }
+        oldPairs += isSave(set, oldSave());
+        newPairs += isSave(set, newSave());
+    }
+    EXPECT_GT(oldPairs, 0);
+    EXPECT_GT(newPairs, 0);
+}
+
+// A save whose journal cannot be read is left as it is, and the pair is
+// refused with its names and what to do.
+TEST_F(WordSetPair, ASaveWithADamagedJournalIsRefusedAndLeftAsItIs)
+{
+    const std::string journal = dir.path() + "/.us1.LB.unfinished";
+    const std::vector<std::pair<const char*, std::string>> damages = {
+        {"emptied", ""},
+        {"random bytes", std::string("\x93\x11zz\0\xff\n\n", 8)},
+    };
+    for (const auto& [name, bytes] : damages) {
+        SCOPED_TRACE(name);
+        killSaveBeforeLabelFile();
+        ASSERT_TRUE(std::filesystem::exists(journal));
+        putFile(journal, bytes);
+        const std::map<std::string, std::string> damaged = contents();
+        WordSet set;
+        std::string err;
+        EXPECT_FALSE(readWordSet(lb, pr, 2, &set, &err));
+        EXPECT_NE(err.find("The word set us1.LB / us1.PR in " + dir.path() + " is damaged"), std::string::npos) << err;
+        EXPECT_NE(err.find("make the set again"), std::string::npos) << err;
+        EXPECT_EQ(contents(), damaged);
+        EXPECT_FALSE(save(newSave(), &err));
+        EXPECT_EQ(contents(), damaged);
+    }
+}
+
+// After a kill, a reader that may not write into the folder changes nothing
+// and refuses the pair, naming the folder's owner as the one to complete it.
+TEST_F(WordSetPair, AReaderThatMayNotWriteRefusesAnUnfinishedSave)
+{
+    killSaveBeforeLabelFile();
+    const std::map<std::string, std::string> cutOff = contents();
+    std::string why;
+    const std::optional<std::string> refusal = test::readWithoutWriteAccess(
+        dir.path(), [&] {
+            WordSet set;
+            std::string err;
+            return readWordSet(lb, pr, 2, &set, &err) ? std::string("read") : err;
+        },
+        &why);
+    if (!refusal)
+        GTEST_SKIP() << "no reader without write access: " << why;
+    EXPECT_NE(refusal->find("The word set us1.LB / us1.PR in " + dir.path() + " was cut off"), std::string::npos)
+        << *refusal;
+    EXPECT_NE(refusal->find("as the owner of " + dir.path()), std::string::npos) << *refusal;
+    EXPECT_EQ(contents(), cutOff);
+    WordSet set;
+    std::string err;
+    ASSERT_TRUE(readWordSet(lb, pr, 2, &set, &err)) << err;
+    EXPECT_TRUE(isSave(set, newSave()));
 }

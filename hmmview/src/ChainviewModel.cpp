@@ -227,6 +227,10 @@ void ChainviewModel::loadModels(const std::string& folder)
 {
     // The set as one training left it, never half of two.
     const ModelSetReading reading(folder);
+    if (!reading.ok()) {
+        AddToReport(reading.error());
+        return;
+    }
     const std::vector<std::string> files = listFilesWithExtension(folder, ".mod");
     const std::size_t n = std::min<std::size_t>(files.size(), kMaxModels);
     for (std::size_t k = 0; k < n; ++k) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "ViewerFixture.h"
+#include "common/FileNames.h"
 #include "hmmview/Decoders.h"
 #include "hmmview/WordPacking.h"
 
@@ -596,6 +597,29 @@ TEST_F(ViewerTest, LoadModeKeepsExactlyTheNewFoldersModels)
     viewer->MATCH(0);
     EXPECT_EQ(viewer->reportLines()[0], kReportNoModels);
     EXPECT_EQ(viewer->GetResultByOrder(1), -1);
+}
+
+// The models of a replacement that a kill cut off, with a journal that cannot
+// be read: the viewer loads none of them, says why in its report and leaves
+// the folder as it is.
+TEST_F(ViewerTest, AModelSetWithADamagedJournalIsNotLoaded)
+{
+    standardFolder();
+    const std::string wf = folder.workFolder();
+    ASSERT_TRUE(writeFileWhole(wf + "/.models.unfinished", "one.mod\r\n"));
+    std::vector<std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(wf))
+        before.push_back(e.path().filename().string());
+    std::sort(before.begin(), before.end());
+    ASSERT_TRUE(load());
+    EXPECT_EQ(viewer->modelCount(), 0);
+    EXPECT_EQ(viewer->reportLines()[0].rfind("The model set in " + wf + " is damaged", 0), 0u)
+        << viewer->reportLines()[0];
+    std::vector<std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator(wf))
+        after.push_back(e.path().filename().string());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(ViewerTest, ModeElevenMatchesAtOnceAndAsksOnReturn)

@@ -285,6 +285,8 @@ bool Recogniser::load(const std::string& programFolder, const StatwalkConfig& jo
         say(log, "Model file " + file + " not used: " + why);
     };
     const ModelSetReading reading(m_place.workFolder);
+    if (!reading.ok())
+        return fail(error, reading.error());
     for (const std::string& file : listFilesWithExtension(m_place.workFolder, ".mod")) {
         auto loaded = std::make_unique<Loaded>();
         std::string name = joinPath(m_place.workFolder, file);

@@ -5,9 +5,12 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Synthetic.h"
 #include "common/DataTree.h"
@@ -397,6 +400,44 @@ TEST_F(JobTree, ATrainingWhoseRenameIsRefusedKeepsTheOldModelsByteForByte)
     ASSERT_EQ(now.size(), 4u);
     for (const auto& [name, bytes] : now)
         EXPECT_NE(bytes, old.at(name)) << name;
+}
+
+// A training killed between its renames, whose journal is then emptied: the
+// recogniser and the next training refuse the set as damaged, naming the work
+// folder, and leave every model and hidden copy as it is.
+TEST_F(JobTree, AModelSetWithADamagedJournalIsRefusedAndLeftAsItIs)
+{
+    writeSet("REF1", {0, 1, 2, 3}, 3, 1);
+    writeSet("TEST", {2, 0}, 2, 3);
+    ASSERT_TRUE(runTraining(dir.path(), job(StatwalkKind::Training, {"REF1"}), {2026, 1, 1}, sink).ok);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setModelSetRenameHookForTesting([](std::size_t k) {
+            if (k == 2)
+                ::raise(SIGKILL);
+            return 0;
+        });
+        runTraining(dir.path(), job(StatwalkKind::Training, {"REF1"}), {2026, 2, 2}, nullptr);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(writeFileWhole(joinPath(work, ".models.unfinished"), ""));
+    const std::vector<std::string> files = allFiles();
+    const std::map<std::string, std::string> models = modelBytes(work);
+
+    Recogniser r;
+    std::string err;
+    EXPECT_FALSE(r.load(dir.path(), job(StatwalkKind::Recognition, {"TEST"}), sink, &err));
+    EXPECT_NE(err.find("The model set in " + work + " is damaged"), std::string::npos) << err;
+    EXPECT_EQ(r.modelCount(), 0u);
+    const TrainingOutcome t = runTraining(dir.path(), job(StatwalkKind::Training, {"REF1"}), {2026, 3, 3}, sink);
+    EXPECT_FALSE(t.ok);
+    EXPECT_NE(t.error.find("is damaged"), std::string::npos) << t.error;
+    EXPECT_EQ(allFiles(), files);
+    EXPECT_EQ(modelBytes(work), models);
 }
 
 // Puts `value` in place of one feature value of word `word` of a word set.

@@ -59,7 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const WordSetEntry& w : set.words)
             need += std::int64_t(featuresPerFrame) * w.frames;
         FUZZ_CHECK(std::int64_t(set.values.size()) == need);
-        FUZZ_CHECK(std::int64_t(features.size() / 4) == need);  // a pair of one save
+        // A pair of one save: the values the words need, and after them the
+        // 17-byte stamp trailer of a recorded token when the label file is stamped.
+        LabelFileContents whole;
+        const bool stamped = parseLabelFile(label, &whole) && whole.stamped;
+        FUZZ_CHECK(std::int64_t(features.size()) == 4 * need + (stamped ? 17 : 0) ||
+                   (!stamped && std::int64_t(features.size() / 4) == need));
         // What was read is written and read back the same.
         if (labelFileFits(set.words) &&
             writeWordSet(lb, pr, set.words, featuresPerFrame, set.values, LabelFileSpacing::WordSet, &error)) {

@@ -137,6 +137,11 @@ int main(int argc, char** argv)
         seed("word_set", "token",
              std::string(1, char(2)) + joinParts({labelFileText({words.data(), 1}, LabelFileSpacing::Token),
                                                   featureFileBytes({values.data(), 4})}));
+        // The recorded token as the analyser writes it: stamp line and trailer.
+        scratch.fresh();
+        const std::string lb = scratch.file("x.lb"), pr = scratch.file("x.pr");
+        if (writeTokenWordSet(lb, pr, words[0], 2, {values.data(), 4}))
+            seed("word_set", "stamped-token", std::string(1, char(2)) + joinParts({readAll(lb), readAll(pr)}));
     }
     // Configuration files of the HMM programs.
     {

@@ -72,12 +72,12 @@ bool Wizard::MakeLbPrFiles(const std::string& fileName, std::string* error)
     if (words.empty())
         return fail(fileName + ".lab holds no words.");
 
-    // The feature file first: the label file says what a reader takes from it.
+    // The pair as one: a kill leaves the old working copy or the new one.
     std::string why;
-    if (!writeFileWhole(resolveFileName(joinPath(work, fileName + kFeatureFileExtension)), values, &why))
-        return fail(why);
-    if (!writeLabelFile(resolveFileName(joinPath(work, fileName + kLabelFileExtension)), words,
-                        LabelFileSpacing::WordSet, &why))
+    if (!labelFileFits(words, &why) ||
+        !writeWordSetFiles(joinPath(work, fileName + kLabelFileExtension),
+                           joinPath(work, fileName + kFeatureFileExtension),
+                           labelFileText(words, LabelFileSpacing::WordSet), values, &why))
         return fail(why);
     return true;
 }

@@ -29,11 +29,20 @@
 // a kill between the two writes) is refused rather than read as one word:
 // x.lb has a third line "stamp N " (N a decimal number, new for every token),
 // which readers of the first word never reach, and x.pr ends, after the
-// values, in a trailer of 16 bytes that readers of the announced frames never
-// reach: the bytes "TKST", N as 64 bits and the number of values before the
-// trailer as 32 bits, little-endian.  readWordSet checks the pair: a stamped
-// label file needs a feature file with the same stamp, and a stamped feature
-// file a label file with it.  Word sets without stamps read as ever.
+// values, in a trailer of 17 bytes that readers of the announced frames never
+// reach: the bytes "TKST", N as 64 bits, the number of values before the
+// trailer as 32 bits, little-endian, and the byte 17.  A feature file of whole
+// values is a multiple of 4 bytes long, so no word set's values read as a
+// trailer.  readWordSet checks the pair: a stamped label file needs a feature
+// file with the same stamp, and a stamped feature file a label file with it.
+// Word sets without stamps read as ever.
+//
+// The two files of a word set are saved as one (FileSetJournal.h: staged
+// copies, a journal, renames): a kill during a save leaves the old pair or
+// the new one, and the next reader or writer completes a save cut off in the
+// middle.  The files keep their layout; the staged copies and the journal
+// are hidden files beside them (".<name>.new", ".<name>.old",
+// ".<label file>.unfinished").
 //
 // File names are found case-insensitively ("x.LB" reaches "x.lb"); files are
 // written whole (a failed write leaves the old file).  Nothing throws: failures
@@ -127,13 +136,16 @@ struct WordSet {
     std::vector<std::int64_t> firstValue;  // index into values of each word's first value
 };
 
-// Reads labelPath and featurePath.  Fails when either cannot be read or parsed
-// or when the feature file holds fewer values than the words read need.  When
-// the whole set is read (wordsWanted < 0), the feature file must hold exactly
-// the values the words need: a longer one is refused as belonging to another
-// save (a crash between the writes of a pair) or another feature selection.
-// A reader of the first words only (the recorded token, whose feature file
-// may start earlier and run longer) takes them from the start.
+// Reads labelPath and featurePath, after completing a save of the pair that a
+// kill cut off.  Fails when either cannot be read or parsed, when the feature
+// file holds fewer values than the words read need, or when the pair is
+// unfinished and cannot be completed here (the folder cannot be written, the
+// save's journal is damaged).  When the whole set is read (wordsWanted < 0),
+// the feature file must hold exactly the values the words need: a longer one
+// is refused as belonging to another save or another feature selection.  A
+// reader of the first words only (the recorded token, whose feature file may
+// start earlier and run longer) takes them from the start.  Every refusal
+// names the files and what to do.
 bool readWordSet(std::string_view labelPath, std::string_view featurePath, std::int32_t featuresPerFrame,
                  WordSet* out, std::string* error = nullptr, std::int32_t wordsWanted = -1);
 
@@ -143,15 +155,18 @@ bool readWordSet(std::string_view labelPath, std::string_view featurePath, std::
 bool writeTokenWordSet(std::string_view labelPath, std::string_view featurePath, const WordSetEntry& word,
                        std::int32_t featuresPerFrame, std::span<const float> values, std::string* error = nullptr);
 
-// Writes both files of a word set: the label file with the given spacing and
-// the feature file from `values` (featuresPerFrame x frames of every word, in
-// word order).  Fails, writing nothing, when the values do not add up to the
-// words' frames or the label file could not hold the words (labelFileFits).
-// The feature file is written first: a crash between the two writes leaves a
-// pair that readWordSet refuses (unless the new words need exactly as many
-// feature bytes as the old ones).
+// Writes both files of a word set as one (writeWordSetFiles): the label file
+// with the given spacing and the feature file from `values` (featuresPerFrame
+// x frames of every word, in word order).  Fails, writing nothing, when the
+// values do not add up to the words' frames or the label file could not hold
+// the words (labelFileFits).
 bool writeWordSet(std::string_view labelPath, std::string_view featurePath, std::span<const WordSetEntry> words,
                   std::int32_t featuresPerFrame, std::span<const float> values, LabelFileSpacing spacing,
                   std::string* error = nullptr);
+
+// Saves the two files of a word set, given whole, as one: a kill at any
+// moment leaves the old pair or the new one.  Both lie in one folder.
+bool writeWordSetFiles(std::string_view labelPath, std::string_view featurePath, std::string_view labelText,
+                       std::string_view featureBytes, std::string* error = nullptr);
 
 }  // namespace talvor
