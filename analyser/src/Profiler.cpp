@@ -605,20 +605,14 @@ void Profiler::cmdRepeat_Click()
     if (busy() || m_listening)
         return;
     clearStopRequest();
-    auto listen = [&] {
-        if (StartListening())
-            SetCmd(0, 0, 0, 0, 0, 0, 0, 0);
-    };
     switch (profilerMode) {
     case 0:
-        lblSay.text = kSay;
-        lblSay.color = kRed;
-        // The item to be said, in place of a failed token's reason.
-        if (itemIndex >= 0 && itemIndex < std::int32_t(wordList.size()))
-            lblWord.text = wordList[std::size_t(itemIndex)];
-        lblWord.color = kRed;
-        changed();
-        listen();
+    case 7:
+    case 8:
+    case 12:
+        showListeningPrompt();
+        if (StartListening())
+            SetCmd(0, 0, 0, 0, 0, 0, 0, 0);
         break;
     case 1:
     case 5:
@@ -631,23 +625,36 @@ void Profiler::cmdRepeat_Click()
             changed();
         }
         break;
+    default:
+        break;
+    }
+}
+
+void Profiler::showListeningPrompt()
+{
+    switch (profilerMode) {
+    case 0:
+        lblSay.text = kSay;
+        lblSay.color = kRed;
+        // The item to be said, in place of a failed token's reason.
+        if (itemIndex >= 0 && itemIndex < std::int32_t(wordList.size()))
+            lblWord.text = wordList[std::size_t(itemIndex)];
+        lblWord.color = kRed;
+        break;
     case 7:
     case 8:
         lblSay.text = kSayAWord;
         lblSay.color = kRed;
         lblWord.text = "";
-        changed();
-        listen();
         break;
     case 12:
         lblWord.text = kSayAString;
         lblWord.color = kRed;
-        changed();
-        listen();
         break;
     default:
-        break;
+        return;
     }
+    changed();
 }
 
 std::optional<TokenWord> Profiler::tokenWord() const
@@ -914,8 +921,13 @@ void Profiler::Recorded()
         if (m_exits != exits)
             return;
         if (!stopRequested && oldStatus != StatusStopped) {
-            if (StartListening(true))
+            if (StartListening(true)) {
                 SetCmd(0, 0, 0, 0, 0, 0, 0, 0);
+                // Listening goes on, so the failed token's "No word" (which
+                // asks for Speak) gives way to the prompt; a result stays.
+                if (!valid)
+                    showListeningPrompt();
+            }
         } else {
             StopCapture();  // the run-time loop is over
         }

@@ -515,39 +515,35 @@ TEST(Recorded, AFailedTokenSaysWhyWhereTheWordStands)
         {"stopped while detecting", 1, 2, "stopped before the word ended"},
     };
     for (const Row& row : rows)
-        for (int mode : {0, 7, 8, 12})
-            for (int rt : {0, 2}) {
-                if (mode == 0 && rt > 0)
-                    continue;
-                SCOPED_TRACE(std::string(row.what) + ", mode " + std::to_string(mode) + ", rt " + std::to_string(rt));
-                Rig rig;
-                rig.host.windows[rig.statwalk(7)] = 901;
-                rig.module.runTime.RTmode = rt;
-                ASSERT_TRUE(rig.setMode(mode).ok);
-                if (mode == 0)
-                    rig.profiler.cmdNext_Click();
-                else
-                    rig.profiler.cmdRepeat_Click();
-                rig.engine.discard = row.discard;
-                const auto boxes = rig.host.boxes.size();
-                rig.speak({row.status, 10, 60, 2000, 6000});
-                const Profiler& p = rig.profiler;
-                // Not a message box: run-time listening goes on.
-                EXPECT_EQ(rig.host.boxes.size(), boxes);
-                EXPECT_EQ(p.listening(), rt > 0);
-                // The speech recording's maximum is 130 frames (1.3 s).
-                const std::string reason =
-                    mode == 0 && row.discard == 2 && row.status == -1 ? "too long (over 1.3 s)" : row.reason;
-                if (mode == 12) {
-                    EXPECT_EQ(p.lblWord.text, "No word: " + reason + ".  Press 'SPEAK' button");
-                    EXPECT_TRUE(p.lblWord.visible);
-                } else {
-                    EXPECT_EQ(p.lblSay.text, "No word: ");
-                    EXPECT_EQ(p.lblWord.text, reason);
-                    EXPECT_EQ(p.lblSay.color, kBlack);
-                    EXPECT_EQ(p.lblWord.color, kBlack);
-                }
+        for (int mode : {0, 7, 8, 12}) {
+            SCOPED_TRACE(std::string(row.what) + ", mode " + std::to_string(mode));
+            Rig rig;
+            rig.host.windows[rig.statwalk(7)] = 901;
+            ASSERT_TRUE(rig.setMode(mode).ok);
+            if (mode == 0)
+                rig.profiler.cmdNext_Click();
+            else
+                rig.profiler.cmdRepeat_Click();
+            rig.engine.discard = row.discard;
+            const auto boxes = rig.host.boxes.size();
+            rig.speak({row.status, 10, 60, 2000, 6000});
+            const Profiler& p = rig.profiler;
+            // Not a message box: the reason stands where the word would.
+            EXPECT_EQ(rig.host.boxes.size(), boxes);
+            EXPECT_FALSE(p.listening());
+            // The speech recording's maximum is 130 frames (1.3 s).
+            const std::string reason =
+                mode == 0 && row.discard == 2 && row.status == -1 ? "too long (over 1.3 s)" : row.reason;
+            if (mode == 12) {
+                EXPECT_EQ(p.lblWord.text, "No word: " + reason + ".  Press 'SPEAK' button");
+                EXPECT_TRUE(p.lblWord.visible);
+            } else {
+                EXPECT_EQ(p.lblSay.text, "No word: ");
+                EXPECT_EQ(p.lblWord.text, reason);
+                EXPECT_EQ(p.lblSay.color, kBlack);
+                EXPECT_EQ(p.lblWord.color, kBlack);
             }
+        }
 
     // Speech recording: Repeat prompts the item again in place of the reason.
     Rig rig;
@@ -559,6 +555,105 @@ TEST(Recorded, AFailedTokenSaysWhyWhereTheWordStands)
     EXPECT_EQ(rig.profiler.lblSay.text, "SAY: ");
     EXPECT_EQ(rig.profiler.lblWord.text, "zero");
     EXPECT_EQ(rig.profiler.lblWord.color, kRed);
+}
+
+// What the window offers after each way a token can bring no word, in each
+// recording mode, with and without run-time listening: a "No word" reason
+// stands only when nothing listens, and then Speak (Repeat) is on and Stop is
+// gone; while the window listens Stop is the one way on and the prompt shows.
+TEST(Recorded, NoWordAlwaysLeavesSpeakOnAndStopOff)
+{
+    enum class Way { Token, StopWhileDetecting, InputDidNotStart, RestartAfterFullBuffer, LoopRestart };
+    struct Row {
+        const char* what;
+        Way way;
+        std::int32_t status;
+        std::int32_t discard;
+        bool listensOnInRunTime;  // run-time listening goes on after it
+    };
+    const Row rows[] = {
+        {"buffer used up, nothing heard", Way::Token, -1, 0, true},
+        {"buffer used up after a short sound", Way::Token, -1, 1, true},
+        {"buffer used up after a long sound", Way::Token, -1, 2, true},
+        {"word starts before frame 10", Way::Token, -2, 0, true},
+        {"Stop while the detector runs", Way::StopWhileDetecting, 1, 0, false},
+        {"the input does not start at Speak", Way::InputDidNotStart, 1, 0, false},
+        {"the input does not start again after a full buffer", Way::RestartAfterFullBuffer, 1, 0, false},
+        {"the input does not start for the next word", Way::LoopRestart, 1, 0, false},
+    };
+    auto noWordShown = [](const Profiler& p) {
+        return p.lblSay.text.rfind("No word", 0) == 0 || p.lblWord.text.rfind("No word", 0) == 0;
+    };
+    for (const Row& row : rows)
+        for (int mode : {0, 7, 8, 12})
+            for (int rt : {0, 1, 2}) {
+                if (mode == 0 && rt > 0)
+                    continue;  // recording a vocabulary is never run-time recognition
+                if (row.way == Way::LoopRestart && rt == 0)
+                    continue;  // only run-time listening starts the next word by itself
+                SCOPED_TRACE(std::string(row.what) + ", mode " + std::to_string(mode) + ", rt " + std::to_string(rt));
+                Rig rig;
+                rig.host.windows[rig.statwalk(7)] = 901;
+                rig.module.runTime.RTmode = rt;
+                ASSERT_TRUE(rig.setMode(mode).ok);
+                rig.engine.failStart = row.way == Way::InputDidNotStart;
+                if (mode == 0)
+                    rig.profiler.cmdNext_Click();
+                else
+                    rig.profiler.cmdRepeat_Click();
+                ASSERT_EQ(rig.profiler.listening(), row.way != Way::InputDidNotStart);
+                rig.engine.discard = row.discard;
+                const auto boxes = rig.host.boxes.size();
+                switch (row.way) {
+                case Way::Token:
+                    rig.speak({row.status, 10, 60, 2000, 6000});
+                    break;
+                case Way::StopWhileDetecting:
+                    rig.engine.token.status = 1;
+                    rig.profiler.cmdStop_Click();
+                    // In run-time listening the utterance under way ends first.
+                    if (rig.profiler.listening())
+                        rig.speak({-1, 10, 60, 2000, 6000});
+                    break;
+                case Way::InputDidNotStart:
+                    break;
+                case Way::RestartAfterFullBuffer:
+                    rig.engine.failStart = true;
+                    rig.profiler.Form_KeyDown(TokenKeyBufferFull);
+                    break;
+                case Way::LoopRestart:
+                    rig.engine.failStart = true;
+                    rig.speak({0, 10, 60, 2000, 6000});
+                    break;
+                }
+                const Profiler& p = rig.profiler;
+                EXPECT_EQ(rig.host.boxes.size(), boxes) << "no message box";
+                const bool listens = rt > 0 && row.listensOnInRunTime;
+                ASSERT_EQ(p.listening(), listens);
+                if (listens) {
+                    EXPECT_FALSE(noWordShown(p)) << p.lblSay.text << p.lblWord.text;
+                    EXPECT_TRUE(p.buttons[BtnStop].visible);
+                    EXPECT_TRUE(p.buttons[BtnStop].enabled);
+                    EXPECT_FALSE(p.buttons[BtnRepeat].enabled);
+                    EXPECT_EQ(rig.flags(), std::vector<int>(7, 0));
+                    EXPECT_EQ(mode == 12 ? p.lblWord.text : p.lblSay.text,
+                              mode == 12 ? "SAY A STRING OF WORDS: ..." : "SAY A WORD ");
+                    EXPECT_EQ(mode == 12 ? p.lblWord.color : p.lblSay.color, kRed);
+                    continue;
+                }
+                EXPECT_TRUE(noWordShown(p)) << p.lblSay.text << p.lblWord.text;
+                EXPECT_TRUE(p.buttons[BtnRepeat].enabled);
+                EXPECT_TRUE(p.buttons[BtnRepeat].visible);
+                EXPECT_FALSE(p.buttons[BtnStop].visible);
+                EXPECT_FALSE(p.buttons[BtnStop].enabled);
+                EXPECT_TRUE(p.buttons[BtnNext].visible);
+                // Speak works from here: it listens again, and the prompt replaces the reason.
+                rig.engine.failStart = false;
+                rig.profiler.cmdRepeat_Click();
+                EXPECT_TRUE(rig.profiler.listening());
+                EXPECT_FALSE(noWordShown(rig.profiler));
+                EXPECT_TRUE(rig.profiler.buttons[BtnStop].enabled);
+            }
 }
 
 TEST(ChooseColour, RedrawsTheShownWordEvenWhileListening)

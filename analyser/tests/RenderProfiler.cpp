@@ -133,6 +133,24 @@ int main(int argc, char** argv)
         p.Form_KeyDown(analyser::TokenKeyDone);
         shoot(w, "mode" + std::to_string(s.mode) + "-no-word");
     }
+    // The same in run-time listening, which goes on: the prompt and Stop.
+    for (const Shot& s : {shots[3], shots[4]}) {
+        auto engine = std::make_unique<SilentEngine>();
+        engine->status = -1;
+        UscWavescope w(std::move(engine));
+        analyser::test::FakeDtw dtw;
+        analyser::test::FakeChainview chainview;
+        w.SetAppPath(root);
+        w.SetControls(&dtw, &chainview);
+        analyser::Profiler& p = w.profiler();
+        if (!p.SetMode(s.mode, s.v, s.l, s.w))
+            continue;
+        w.state().runTime.RTmode = 1;
+        p.caption = std::string(kCaptionWavescope) + w.state().ModeNames(s.mode);
+        p.cmdRepeat_Click();
+        p.Form_KeyDown(analyser::TokenKeyDone);
+        shoot(w, "mode" + std::to_string(s.mode) + "-run-time-no-word");
+    }
     // Run-time listening whose words no window takes: the status line says so.
     {
         UscWavescope w(std::make_unique<SilentEngine>());

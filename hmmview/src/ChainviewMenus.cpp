@@ -63,6 +63,9 @@ ControlResult ChainviewModel::addModelFile(const std::string& path)
         return ControlResult::failure(busyReason());
     if (modelCount() >= kMaxModels)
         return ControlResult::failure("At most " + std::to_string(kMaxModels) + " models can be loaded.");
+    // A file of another kind gets no pane: its name would lead to another file.
+    if (const std::string problem = modelFileNameProblem(path); !problem.empty())
+        return ControlResult::failure(problem);
     auto model = std::make_unique<HmmModel>();
     std::string name = path;
     const ModLoadReport report = model->LoadMOD(name);

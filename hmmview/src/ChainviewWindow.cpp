@@ -179,9 +179,11 @@ void ChainviewWindow::miAddModFile_Click()
         platform::dialogs().openFile("Open file with HMM parameters", m_model.appPath(), "*.Mod|*.mod");
     if (!path)
         return;
-    // A file that cannot be read still gets its pane; the report says why.
+    // A model file that cannot be read still gets its pane and the report
+    // says why; a refusal (no pane) is said in a message.
+    const int models = m_model.modelCount();
     const ControlResult r = m_model.addModelFile(*path);
-    if (!r && m_model.modelCount() >= kMaxModels)
+    if (!r && m_model.modelCount() == models)
         platform::dialogs().messageBox(r.error, "Chainview", platform::MessageIcon::Warning,
                                        platform::MessageButtons::Ok);
 }

@@ -79,6 +79,23 @@ bool readTable(const std::string& bytes, std::size_t offset, std::size_t count, 
 
 }  // namespace
 
+std::string modelFileNameProblem(const std::string& path)
+{
+    const std::string normal = normalizeSeparators(path);
+    const std::size_t slash = normal.rfind('/');
+    const std::string name = slash == std::string::npos ? normal : normal.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return {};
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (extension == "mod")
+        return {};
+    return path + " is not a model file: the name of a model file ends in .mod.";
+}
+
 HmmModel::HmmModel()
     : m_small(1e-30f)
     , m_big(1.0f / m_small)

@@ -148,6 +148,11 @@ ModelViewWindow::ModelViewWindow(QWidget* parent)
 
 void ModelViewWindow::LoadMOD(const std::string& fileName)
 {
+    if (const std::string problem = modelFileNameProblem(fileName); !problem.empty()) {
+        platform::dialogs().messageBox(problem, "MODELS viewer", platform::MessageIcon::Warning,
+                                       platform::MessageButtons::Ok);
+        return;
+    }
     std::string name = fileName;
     const ModLoadReport report = m_model.LoadMOD(name);
     m_fileLabel->setText(qs(m_model.fileLabel()));

@@ -225,6 +225,23 @@ TEST_F(ViewerTest, AddModelFileAddsAPaneAndOpenLabRefillsTheList)
     // An unreadable model file still gets its pane (it scores nothing).
     EXPECT_FALSE(viewer->addModelFile(folder.dir.path() + "/none.mod"));
     EXPECT_EQ(viewer->paneCount(), 5);
+    // A file of another kind is refused and gets no pane: ".mod" is not
+    // added to a name that has an extension of its own.
+    const std::string voc = folder.tree().vocabularyFile(folder.voc);
+    std::ofstream(voc) << " 1 \r\n0  one\r\n";
+    ASSERT_TRUE(std::filesystem::exists(voc));
+    const std::size_t reportLines = viewer->reportLines().size();
+    const ControlResult refused = viewer->addModelFile(voc);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.error, voc + " is not a model file: the name of a model file ends in .mod.");
+    EXPECT_EQ(refused.error.find(".voc.mod"), std::string::npos);
+    EXPECT_EQ(viewer->modelCount(), 5);
+    EXPECT_EQ(viewer->paneCount(), 5);
+    EXPECT_EQ(viewer->reportLines().size(), reportLines);
+    // A name without an extension is a model file's name without its .mod.
+    ASSERT_TRUE(viewer->addModelFile(folder.dir.path() + "/extra"));
+    EXPECT_EQ(viewer->modelWords().back(), "extra");
+    EXPECT_EQ(viewer->paneCount(), 6);
 
     folder.writeWords({"x", "y", "z", "w"}, {30, 30, 30, 30}, 5, folder.tree().recordingBase(folder.voc, "other"));
     ASSERT_TRUE(viewer->openLabFile(folder.tree().recordingBase(folder.voc, "other") + ".lab"));

@@ -2,6 +2,8 @@
 // during an animated match, the modal show and the close box.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +17,7 @@
 #include <QTimer>
 
 #include "ViewerFixture.h"
+#include "common/FileNames.h"
 #include "hmmview/ChainviewWindow.h"
 #include "hmmview/GraphPane.h"
 #include "hmmview/UscChainview.h"
@@ -199,6 +202,32 @@ TEST_F(WindowTest, SwappedPanesShowWhatTheirModelsShowedBefore)
     EXPECT_EQ(after2, before0);
     EXPECT_EQ(paneImage(1), before1);
     EXPECT_EQ(chainview.window().pane(0)->orderLabel()->text().toStdString(), drawn.order);
+}
+
+// "Add file with model": a picked file of another kind is refused in a
+// message and adds no pane; a model file adds its pane without a message.
+TEST_F(WindowTest, AddingAFileThatIsNoModelSaysSo)
+{
+    platform::ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(chainview.LoadMode(4, folder.voc, "", folder.rec, folder.work));
+    ChainviewWindow& w = chainview.window();
+    w.show();
+    const std::string voc = folder.tree().vocabularyFile(folder.voc);
+    std::ofstream(voc) << " 1 \r\n0  one\r\n";
+    const int panes = chainview.model().paneCount();
+    dialogs.texts = {voc};
+    w.miAddModFile_Click();
+    ASSERT_EQ(dialogs.shown.size(), 2u);  // the open dialog, then the message
+    EXPECT_EQ(dialogs.shown[0].buttons, platform::MessageButtons::Ok);
+    EXPECT_EQ(dialogs.shown[1].text, voc + " is not a model file: the name of a model file ends in .mod.");
+    EXPECT_EQ(chainview.model().paneCount(), panes);
+
+    const std::vector<std::string> models = listFilesWithExtension(folder.workFolder(), ".mod");
+    ASSERT_FALSE(models.empty());
+    dialogs.texts = {joinPath(folder.workFolder(), models.front())};
+    w.miAddModFile_Click();
+    EXPECT_EQ(dialogs.shown.size(), 3u);  // only the open dialog
+    EXPECT_EQ(chainview.model().paneCount(), panes + 1);
 }
 
 TEST_F(WindowTest, PickingAModelInAPaneSwapsItWithThePaneThatShowedIt)

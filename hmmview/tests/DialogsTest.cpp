@@ -275,6 +275,17 @@ TEST(ModelViewer, ShowsTheModelAndPlotsOnlyWhatMakesSense)
     QTest::keyClicks(w.scaleBox(1), "2x.5");
     EXPECT_EQ(w.scaleBox(1)->text(), "2.5");
 
+    // A file of another kind is refused with a message and the model stays.
+    {
+        platform::ScopedScriptedDialogs dialogs;
+        const std::string voc = std::filesystem::path(path).parent_path().string() + "/digits.voc";
+        w.LoadMOD(voc);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].text, voc + " is not a model file: the name of a model file ends in .mod.");
+        EXPECT_EQ(w.wordLabel()->text(), "yes");
+        EXPECT_EQ(w.headerLabel(5)->text(), "Number of states : 3");
+    }
+
     // A model of two states: its header, but no text and no choices.
     ModelViewWindow small;
     small.LoadMOD(dir.write("two.mod", testing::ModSpec::leftRight("no", 2, 1, 1)));

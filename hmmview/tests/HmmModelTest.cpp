@@ -45,6 +45,31 @@ TEST(HmmModelLoad, NameRuleRewritesOnlyTheFileNamePart)
     }
 }
 
+// A file the user picks is a model file when its name ends in .mod or has no
+// extension (LoadMOD adds .mod); any other extension would make LoadMOD open
+// another file, so it is named as not a model file.
+TEST(HmmModelLoad, PickedNamesWithAnotherExtensionAreNoModelFiles)
+{
+    const struct {
+        const char* picked;
+        bool model;
+    } cases[] = {
+        {"/data/digits/hmm/one.mod", true}, {"C:\\Models\\ONE.MOD", true}, {"/data/x.MoD", true},
+        {"word", true},                     {"/data/Work.v2/two", true},   {"/data/.hidden", true},
+        {"/data/digits/digits.voc", false}, {"a.mod.bak", false},          {"/data/s1.lab", false},
+        {"C:\\Models\\one.txt", false},     {"/data/one.modx", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picked);
+        const std::string problem = modelFileNameProblem(c.picked);
+        if (c.model) {
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_EQ(problem, std::string(c.picked) + " is not a model file: the name of a model file ends in .mod.");
+        }
+    }
+}
+
 TEST(HmmModelLoad, FindsTheFileWhateverTheCaseOfItsName)
 {
     ModelDir dir;

@@ -14,6 +14,10 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,53 +31,81 @@ ChildProcess::~ChildProcess() = default;
 
 namespace {
 
+// What the reaper thread of one child and its owner share.
+struct ChildEnd {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool reaped = false;
+};
+
+// A started program.  A thread of its own waits for its end and reaps it at
+// once, so it never stays a zombie while its owner holds on to it (or after
+// the owner let it go).  The thread first waits without reaping: until the
+// reap, done under the mutex, the process number still names this child, so
+// terminate() and kill() can never reach another process that got the number.
 class PosixChild final : public ChildProcess {
 public:
-    explicit PosixChild(pid_t pid) : m_pid(pid) {}
+    explicit PosixChild(pid_t pid) : m_pid(pid), m_end(std::make_shared<ChildEnd>())
+    {
+        try {
+            std::thread([pid, end = m_end] {
+                siginfo_t info {};
+                while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+                }
+                std::lock_guard<std::mutex> lock(end->mutex);
+                int status = 0;
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                end->reaped = true;
+                end->ended.notify_all();
+            }).detach();
+            m_reaper = true;
+        } catch (const std::system_error&) {
+            // No thread: the child is reaped when isRunning() finds it ended.
+        }
+    }
 
     ~PosixChild() override
     {
-        if (!m_reaped) {
-            // Left running: a thread waits for its end so it does not stay a zombie.
-            std::thread([pid = m_pid]() {
+        if (m_reaper)
+            return;  // the reaper thread goes on until the program ends
+        if (!isRunning())
+            return;
+        try {
+            std::thread([pid = m_pid] {
                 int status;
                 while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
                 }
             }).detach();
+        } catch (const std::system_error&) {
         }
     }
 
     bool isRunning() override
     {
-        if (m_reaped)
-            return false;
+        std::lock_guard<std::mutex> lock(m_end->mutex);
+        if (m_reaper || m_end->reaped)
+            return !m_end->reaped;
         int status = 0;
         const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
-        if (r == 0)
+        if (r == 0 || (r < 0 && errno == EINTR))
             return true;
-        if (r < 0 && errno == EINTR)
-            return true;
-        m_reaped = true;  // ended (or reaped elsewhere)
+        m_end->reaped = true;  // ended (or reaped elsewhere)
         return false;
     }
 
     int pid() const override { return int(m_pid); }
 
-    void terminate() override
-    {
-        if (!m_reaped)
-            ::kill(m_pid, SIGTERM);
-    }
-
-    void kill() override
-    {
-        if (!m_reaped)
-            ::kill(m_pid, SIGKILL);
-    }
+    void terminate() override { sendSignal(SIGTERM); }
+    void kill() override { sendSignal(SIGKILL); }
 
     bool waitForExit(int timeoutMs) override
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+        if (m_reaper) {
+            std::unique_lock<std::mutex> lock(m_end->mutex);
+            return m_end->ended.wait_until(lock, deadline, [this] { return m_end->reaped; });
+        }
         while (isRunning()) {
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
@@ -83,8 +115,16 @@ public:
     }
 
 private:
+    void sendSignal(int number)
+    {
+        std::lock_guard<std::mutex> lock(m_end->mutex);
+        if (!m_end->reaped)
+            ::kill(m_pid, number);
+    }
+
     pid_t m_pid;
-    bool m_reaped = false;
+    std::shared_ptr<ChildEnd> m_end;
+    bool m_reaper = false;
 };
 
 }  // namespace

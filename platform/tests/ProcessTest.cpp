@@ -143,6 +143,25 @@ TEST(ChildProcess, TerminateKillAndReapingInTheBackground)
     EXPECT_TRUE(eventually([&] { return !processExists(pid); }));
 }
 
+// A program that ends is reaped at once, while its owner still holds it and
+// never asks: it does not stay behind as a zombie until the owner looks.
+TEST(ChildProcess, AnEndedProgramIsReapedWithoutItsOwnerAsking)
+{
+    talvor::test::TempDir dir;
+    std::ofstream(dir.path() + "/peer.cfg") << "ends on its own\n";
+    std::string error;
+    auto child = ChildProcess::start(TALVOR_TEST_PEER, dir.path(), &error);
+    ASSERT_TRUE(child) << error;
+    const int pid = child->pid();
+    ASSERT_NE(waitForNewWindow("ends on its own", 0, 10000), 0u);
+    ::kill(pid, SIGKILL);  // it ends by itself, as far as the owner knows
+    EXPECT_TRUE(eventually([&] { return !processExists(pid); }));
+    EXPECT_FALSE(child->isRunning());
+    EXPECT_TRUE(child->waitForExit(0));
+    child->terminate();  // after the end: harmless
+    child->kill();
+}
+
 TEST(SingleInstanceLock, OneHolderAtATime)
 {
     {

@@ -600,9 +600,17 @@ void DtwSession::cmdForward()
     m_animation.forward(false);
 }
 
+WindowEnables DtwSession::enables() const
+{
+    WindowEnables e = m_animation.enables();
+    if (m_state.mode == 8)
+        e.nextWord = false;
+    return e;
+}
+
 void DtwSession::cmdNextWord()
 {
-    if (!enables().nextWord || m_state.mode == 8)
+    if (!enables().nextWord)
         return;
     if (NextWord())
         showBestReference();

@@ -240,6 +240,45 @@ TEST_F(Window, PathTimerRunsTheAnimationAndPauseStopsIt)
     EXPECT_TRUE(w.button("cmdMatch")->isEnabled());
 }
 
+// Next Word steps through the test word set; in Speak & Recognize (DTW) the
+// one test word is the recording, so the button is never on there.
+TEST_F(Window, NextWordIsOnOnlyWhereThereAreTestWordsToStepThrough)
+{
+    const struct {
+        int mode;
+        bool offered;
+    } rows[] = {{2, true}, {6, true}, {8, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE("mode " + std::to_string(row.mode));
+        loadMode(row.mode, row.mode == 8 ? "" : "test");
+        bool modal = false;
+        ASSERT_TRUE(dtw.session().LoadDTW(&modal).ok);
+        if (row.mode == 8) {
+            tree.writeToken(4, 47);
+            std::int32_t word = -1;
+            ASSERT_TRUE(dtw.GetRecogWord(word).ok);
+        } else {
+            ASSERT_TRUE(dtw.SetPMword(0).ok);
+        }
+        ASSERT_TRUE(dtw.ShowDTW(0).ok);
+        FrmDtw& w = *dtw.window();
+        EXPECT_EQ(w.button("cmdNextWord")->isEnabled(), row.offered) << "before a match";
+        replayToTheEnd(w);
+        EXPECT_TRUE(w.button("cmdMatch")->isEnabled());
+        EXPECT_EQ(w.button("cmdNextWord")->isEnabled(), row.offered) << "after a match";
+        EXPECT_EQ(dtw.session().enables().nextWord, row.offered);
+        const std::string before = w.label("lblTestName")->text().toStdString();
+        w.cmdNextWord_Click();
+        if (row.offered) {
+            EXPECT_NE(w.label("lblTestName")->text().toStdString(), before);
+        } else {
+            EXPECT_EQ(before, "RECORDING");
+            EXPECT_EQ(w.label("lblTestName")->text().toStdString(), before);
+        }
+        w.hide();
+    }
+}
+
 TEST_F(Window, SavePictureWritesABitmapOrSaysItCannot)
 {
     FrmDtw& w = pickAndShow(0);

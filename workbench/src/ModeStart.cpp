@@ -92,7 +92,7 @@ std::string Wizard::runTimePageProblem() const
     const WizardControls& c = controls;
     std::int32_t value = 0;
     if (!numberBox(c.txtConf, &value))
-        return "The pruning threshold takes at most 9 digits.";
+        return "The box \"Prunning treshold :\" takes a whole number of at most 9 digits.";
     for (const std::string& box : c.txtRunTimeMsg)
         if (!numberBox(box, &value))
             return "The message number, the wParam base and the port take at most 9 digits each.";

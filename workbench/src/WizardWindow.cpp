@@ -672,12 +672,12 @@ QWidget* WizardWindow::buildOtherPage()
     auto* page = new QWidget;
     m_fraRecogniser = new QGroupBox(tr("Recogniser options"));
     m_txtConf = new QLineEdit;
-    // Only digits can be typed.
-    m_txtConf->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_txtConf));
+    m_txtConf->setObjectName(QStringLiteral("txtConf"));
     m_txtConf->setMaximumWidth(100);
-    m_txtConf->setMaxLength(9);
+    // Anything but a number is refused with a message, and the box shows
+    // its value again.
     connect(m_txtConf, &QLineEdit::textEdited, this,
-            [this](const QString& t) { m_wizard->controls.txtConf = t.toStdString(); });
+            [this](const QString& t) { run([this, t] { m_wizard->txtConf_Change(t.toStdString()); }); });
     auto* rec = new QGridLayout(m_fraRecogniser);
     m_prompt8 = prompt(8);
     rec->addWidget(m_prompt8, 0, 0, 1, 2);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cstdio>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,27 @@ std::string readAll(const std::string& path)
 {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// This process's children that have ended and were not reaped.
+std::vector<int> zombieChildren()
+{
+    std::vector<int> zombies;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = readAll(e.path().string() + "/stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid() &&
+            state == 'Z')
+            zombies.push_back(std::stoi(name));
+    }
+    return zombies;
 }
 
 // Puts the test peer into the program folder under an external program's name.
@@ -95,6 +117,8 @@ TEST_F(ProgramsFixture, TrainerIsFoundByItsWindowAndWatchedUntilItEnds)
     EXPECT_TRUE(serveEventsUntil([&] { return window->isVisible(); }, 6000));
     EXPECT_FALSE(window->watchTimerActive());
     EXPECT_EQ(platform::findWindowByCaption("Statwalk in mode: HMM Training"), 0u);
+    // The trainer that ended is reaped at once, not when the next program starts.
+    EXPECT_TRUE(serveEventsUntil([] { return zombieChildren().empty(); }, 5000));
 }
 
 TEST_F(ProgramsFixture, MissingProgramGivesCannotStart)

@@ -636,6 +636,40 @@ TEST_F(RunModeFixture, ConfigurationFilesOfTheHmmPrograms)
     EXPECT_NE(error.find("gone"), std::string::npos) << error;
 }
 
+// The prune threshold box takes a whole number or nothing; anything else is
+// refused with a message that names the box, and the box keeps its value,
+// which is what the HMM viewer gets.
+TEST_F(RunModeFixture, PruneThresholdBoxRefusesWhatIsNotANumber)
+{
+    const struct {
+        const char* typed;
+        bool taken;
+    } rows[] = {
+        {"abc", false},       {"12a", false},     {"-5", false},       {"1.5", false}, {" 750", false},
+        {"1000000000", false}, {"750", true},      {"999999999", true}, {"", true},     {"0", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("\"") + row.typed + "\"");
+        Wizard x(host, programs, state);
+        x.Form_Load();
+        ASSERT_EQ(x.controls.txtConf, "500");
+        host.messages.clear();
+        EXPECT_EQ(x.txtConf_Change(row.typed), row.taken);
+        if (row.taken) {
+            EXPECT_TRUE(host.messages.empty());
+            EXPECT_EQ(x.controls.txtConf, row.typed);
+            continue;
+        }
+        EXPECT_EQ(x.controls.txtConf, "500");
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_NE(host.messages[0].find("\"Prunning treshold :\""), std::string::npos) << host.messages[0];
+        EXPECT_NE(host.messages[0].find(std::string("\"") + row.typed + "\" was not taken"), std::string::npos)
+            << host.messages[0];
+        EXPECT_NE(host.messages[0].find("keeps 500"), std::string::npos) << host.messages[0];
+        EXPECT_EQ(x.runTimePageProblem(), "");
+    }
+}
+
 TEST_F(RunModeFixture, RunTimePageRefusesOutputsThatCannotWork)
 {
     makeRunTree();

@@ -187,6 +187,31 @@ TEST_F(WindowFixture, MessageOfAKeptPageComesThroughTheDialogs)
     EXPECT_EQ(dialogs.shown[0].text, "This file already exists. Type another name.");
 }
 
+TEST_F(WindowFixture, PruneThresholdBoxRefusesTextWithAMessage)
+{
+    window->wizard().mode = ModeHmmMatching;
+    window->wizard().switchToPage(PageOther);
+    auto* box = page(PageOther)->findChild<QLineEdit*>("txtConf");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isEnabled());
+    ASSERT_EQ(box->text(), "500");
+    box->setFocus();
+    box->selectAll();
+    box->insert("abc");  // as pasted over the value
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_NE(dialogs.shown[0].text.find("\"Prunning treshold :\""), std::string::npos) << dialogs.shown[0].text;
+    EXPECT_EQ(box->text(), "500");
+    EXPECT_EQ(window->wizard().controls.txtConf, "500");
+    QTest::keyClick(box, Qt::Key_X);  // typed after the value
+    EXPECT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(box->text(), "500");
+    box->selectAll();
+    QTest::keyClicks(box, "750");
+    EXPECT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(box->text(), "750");
+    EXPECT_EQ(window->wizard().controls.txtConf, "750");
+}
+
 TEST_F(WindowFixture, DescriptionTurnsQuotesIntoStars)
 {
     window->wizard().switchToPage(PageEnd);

@@ -364,6 +364,9 @@ private:
     void fail(const std::string& text);
     void failedTokenButtons();
     void showNoWord(const std::string& reason);
+    // The prompt of a recording mode while it listens (red "SAY: " and the
+    // item, "SAY A WORD ", "SAY A STRING OF WORDS: ...").
+    void showListeningPrompt();
     bool listIsSelectable() const { return listIndex >= 0 && listIndex < std::int32_t(wordList.size()); }
     void selectEntry(std::int32_t index);
     void chooseColour(std::uint32_t& colour);

@@ -55,6 +55,12 @@ struct CompiledModel {
     std::vector<float> floorScores;  // [s]
 };
 
+// Why a file the user picked cannot be taken as a model file: its name has
+// an extension other than ".mod" (any case), so the name rule of LoadMOD
+// would open another file ("digits.voc" -> "digits.voc.mod").  Empty for a
+// name ending in ".mod" or without an extension (LoadMOD adds ".mod").
+std::string modelFileNameProblem(const std::string& path);
+
 class HmmModel {
 public:
     HmmModel();

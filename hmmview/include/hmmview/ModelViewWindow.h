@@ -28,7 +28,8 @@ class ModelViewWindow : public QWidget {
 public:
     explicit ModelViewWindow(QWidget* parent = nullptr);
 
-    // Loads a model file (LoadMOD's name rule) and shows it.
+    // Loads a model file (LoadMOD's name rule) and shows it; a name with an
+    // extension other than ".mod" is refused with a message.
     void LoadMOD(const std::string& fileName);
     const HmmModel& model() const { return m_model; }
 

@@ -2,7 +2,8 @@
 // Starting programs and the single-instance lock.
 //
 // A program is started from a path without a shell and without arguments,
-// in a given working folder; its exit is reaped.  waitForNewWindow finds the
+// in a given working folder; it is reaped as soon as it ends, whether or not
+// its owner asks (no zombie stays behind while the object lives).  waitForNewWindow finds the
 // window a started program registers, within a bounded wait, and refuses a
 // window with that caption that already existed before the start.  Errors
 // are the system's own text ("No such file or directory", "Permission
@@ -34,7 +35,7 @@ public:
     static std::unique_ptr<ChildProcess> start(const std::string& program, const std::string& workingDir,
                                                std::string* error);
     virtual ~ChildProcess();   // does not kill a running program; it is reaped in the background
-    virtual bool isRunning() = 0;  // reaps the child once it has ended
+    virtual bool isRunning() = 0;  // false once the program has ended (and was reaped)
     virtual int pid() const = 0;
     virtual void terminate() = 0;  // SIGTERM
     virtual void kill() = 0;       // SIGKILL

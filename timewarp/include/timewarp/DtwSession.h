@@ -168,7 +168,9 @@ public:
     DtwLabels& labels() { return m_labels; }
     const DtwPictures& pictures() const { return m_pictures; }
     DtwPictures& pictures() { return m_pictures; }
-    WindowEnables enables() const { return m_animation.enables(); }
+    // The animation state's enables; Next Word stays off in Speak &
+    // Recognize (DTW), whose one test word is the recording.
+    WindowEnables enables() const;
     AnimationState animationState() const { return m_animation.state(); }
     const PathReplay& replay() const { return m_replay; }
     const ProjectedPath& projectedPath() const { return m_projected; }

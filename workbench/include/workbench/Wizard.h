@@ -324,6 +324,10 @@ public:
     void lstStrText_DblClick();
     void cmdStr_Click(int index);
     void txtFileName_Change();
+    // The prune threshold box was edited to `text`: a whole number of at
+    // most 9 digits (or nothing) is taken; anything else is refused with a
+    // message naming the box, and the box keeps its value.  True when taken.
+    bool txtConf_Change(const std::string& text);
     // Add and "Select all" refuse, with a message that says how many there
     // would be, a DTW choice of more than 500 reference words.
     void cmdAdd_Click();
