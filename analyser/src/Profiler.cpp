@@ -5,6 +5,7 @@
 #include "common/NameCheck.h"
 #include "common/VocabularyFile.h"
 #include "common/WordSetFile.h"
+#include "worddata/Recording.h"
 
 #include <algorithm>
 #include <span>
@@ -310,6 +311,18 @@ ControlResult Profiler::SetMode(std::int32_t pMode, const std::string& vName, co
     }
     default:
         break;
+    }
+
+    // The recording a browsing mode shows must hold words it can show: an
+    // empty or broken one is refused with the reason, not shown as blank panes.
+    if (isBrowsingMode(pMode)) {
+        std::string folder = newPathVoc;
+        if (pMode == 10)
+            folder = joinPath(newPathVoc, kStringsFolder);
+        else if (pMode == 1 && !newPathWork.empty())
+            folder = joinPath(newPathVoc, newPathWork);
+        if (const std::string problem = worddata::recordingProblem(joinPath(folder, lName)); !problem.empty())
+            return refuse("The recording " + lName + " cannot be used: " + problem);
     }
 
     // The peers' set-up comes last among the checks: a failing peer leaves
@@ -1178,6 +1191,11 @@ bool Profiler::miPutWord_Click()
     return m_store.PutWordData(listIndex + 1, word->v, word->s, word->nFrames, name) == 0;
 }
 
+bool Profiler::hasWordToSave() const
+{
+    return m_store.wordsWithData() > 0 || (status == 0 && listIsSelectable() && tokenWord().has_value());
+}
+
 bool Profiler::miSaveVoc_Click()
 {
     const std::string lab = nameLab + ".lab";
@@ -1200,7 +1218,9 @@ bool Profiler::Exitus()
     };
     switch (profilerMode) {
     case 0:
-        if (!isSavedData) {
+        // Without a word to save there is nothing to ask about: a take that
+        // brought no word is never written as an empty recording.
+        if (!isSavedData && hasWordToSave()) {
             const BoxAnswer a =
                 m_host.messageBox(kNotSavedQuestion, kWavescopeTitle, BoxIcon::Question, BoxButtons::YesNoCancel);
             if (a == BoxAnswer::Cancel)

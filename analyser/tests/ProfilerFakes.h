@@ -7,6 +7,7 @@
 #include "common/FileNames.h"
 #include "common/StatwalkConfig.h"
 #include "testing/TempDir.h"
+#include "worddata/WordDataStore.h"
 
 #include <algorithm>
 #include <deque>
@@ -277,9 +278,30 @@ public:
     }
 };
 
+// Saves the recording <folder>/<name>.lab/.par/.rec with one stored word of
+// 25 frames (5 frames and the margins) for each of `words`.
+inline void writeRecording(const std::string& folder, const std::string& name, const std::vector<std::string>& words)
+{
+    worddata::WordDataStore store;
+    store.SetNewVoc(words, std::int32_t(words.size()));
+    const std::int32_t frames = 25;
+    std::vector<float> v(std::size_t(frames) * 20);
+    std::vector<std::int16_t> s(std::size_t(frames) * 80);
+    for (int f = 0; f < frames; ++f)
+        for (int j = 0; j < 20; ++j)
+            v[std::size_t(f * 20 + j)] = featureValue(f, j);
+    for (std::size_t n = 0; n < s.size(); ++n)
+        s[n] = sampleValue(int(n));
+    for (std::int32_t i = 1; i <= std::int32_t(words.size()); ++i)
+        store.PutWordData(i, v, s, frames, words[std::size_t(i - 1)]);
+    store.Save_Data(joinPath(folder, name + ".lab"));
+}
+
 // A program folder with vocabulary "digits" (zero .. four), its work folder
 // "work1" with a STATWALK1.EDF copy selecting features 0 and 19, and the
-// strings work folder "digits/work1" for modes 10 and 12.
+// strings work folder "digits/work1" for modes 10 and 12; the recording
+// "take1" (zero, one) that the browsing modes show and the word-string
+// recording "strings1" ("one two").
 struct ProgramFolder {
     talvor::test::TempDir dir;
     DataTree tree{dir.path()};
@@ -299,6 +321,8 @@ struct ProgramFolder {
         c.featureCount = 2;
         c.files = {"train"};
         writeStatwalkConfig(tree.modelConfigCopy("digits", "work1"), c);
+        writeRecording(tree.vocabularyFolder("digits"), "take1", {"zero", "one"});
+        writeRecording(tree.stringsFolder("digits"), "strings1", {"one two"});
     }
     std::string work() const { return tree.workFolder("digits", "work1"); }
 };

@@ -4,6 +4,7 @@
 
 #include "common/FileNames.h"
 #include "common/WordSetFile.h"
+#include "worddata/Recording.h"
 #include "worddata/WordDataStore.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,9 @@ TEST(SetProfilerMode, EachModeLaysOutItsWindow)
         EXPECT_EQ(p.lblWord.visible, r.word);
         if (r.mode != 1 && r.mode != 5 && r.mode != 6 && r.mode != 10)
             EXPECT_EQ(p.lblWord.text, r.wordText);
-        EXPECT_EQ(p.status, StatusNoToken);
+        // The browsing modes show the recording's first word.
+        const bool browsing = r.mode == 1 || r.mode == 5 || r.mode == 6 || r.mode == 10;
+        EXPECT_EQ(p.status, browsing ? 0 : StatusNoToken);
         // Only mode 0 with the vocabulary folder limits words to 130 frames.
         EXPECT_EQ(rig.engine.maxFrames.back(), r.mode == 0 ? 130 : 0);
         // The recogniser's window is hidden in modes 5 and 7.
@@ -168,7 +171,22 @@ TEST(SetMode, RefusalsShowAMessageAndChangeNothing)
         {"no DTW comparer", 8, "digits", "", "work1", [](Rig& r) { r.profiler.uDTW = nullptr; }, "DTW comparer"},
         {"no HMM viewer", 12, "digits", "", "digits/work1", [](Rig& r) { r.profiler.uChainview = nullptr; },
          "HMM viewer"},
-        {"comparer cannot load", 6, "digits", "a", "", [](Rig& r) { r.dtw.loadFails = true; }, "no word sets"},
+        {"comparer cannot load", 6, "digits", "take1", "", [](Rig& r) { r.dtw.loadFails = true; }, "no word sets"},
+        // A recording that cannot be shown is named with the reason, never
+        // shown as blank panes.
+        {"recording missing", 1, "digits", "take2", "", nullptr, "The recording take2 cannot be used: take2.lab cannot be read."},
+        {"empty recording (mode 1)", 1, "digits", "take1", "",
+         [](Rig& r) { writeFileWhole(joinPath(r.folder.tree.vocabularyFolder("digits"), "take1.lab"), ""); },
+         "The recording take1 cannot be used: take1.lab holds no words."},
+        {"empty recording (mode 6)", 6, "digits", "take1", "",
+         [](Rig& r) { writeFileWhole(joinPath(r.folder.tree.vocabularyFolder("digits"), "take1.lab"), ""); },
+         "take1.lab holds no words."},
+        {"recording without features (mode 5)", 5, "digits", "take1", "work1",
+         [](Rig& r) { fs::remove(joinPath(r.folder.tree.vocabularyFolder("digits"), "take1.par")); },
+         "The recording take1 cannot be used: take1.par is missing."},
+        {"empty word-string recording (mode 10)", 10, "digits", "strings1", "digits/work1",
+         [](Rig& r) { writeFileWhole(joinPath(r.folder.tree.stringsFolder("digits"), "strings1.lab"), ""); },
+         "The recording strings1 cannot be used: strings1.lab holds no words."},
         {"no program folder", 8, "digits", "", "work1", [](Rig& r) { r.module.AppPath.clear(); }, "SetAppPath"},
     };
     for (const Row& r : rows) {
@@ -903,14 +921,17 @@ TEST(Exitus, QuestionsPerMode)
         std::vector<std::string> asked;
         bool leaves;
         bool closesRecogniser;
+        bool recorded = false;  // mode 0: a word was recorded first
     };
     const std::string notSaved = "Your data was not saved. Do you want to save it?";
     const std::string exitQ = "Do you want to exit Wavescope ?";
     const Row rows[] = {
-        {0, false, {BoxAnswer::Cancel}, {notSaved}, false, false},
-        {0, false, {BoxAnswer::No, BoxAnswer::No}, {notSaved, exitQ}, false, false},
-        {0, false, {BoxAnswer::No, BoxAnswer::Yes}, {notSaved, exitQ}, true, false},
-        {0, true, {BoxAnswer::Yes}, {exitQ}, true, false},
+        {0, false, {BoxAnswer::Cancel}, {notSaved}, false, false, true},
+        {0, false, {BoxAnswer::No, BoxAnswer::No}, {notSaved, exitQ}, false, false, true},
+        {0, false, {BoxAnswer::No, BoxAnswer::Yes}, {notSaved, exitQ}, true, false, true},
+        {0, true, {BoxAnswer::Yes}, {exitQ}, true, false, true},
+        // Nothing recorded: nothing to save, nothing asked about it.
+        {0, false, {BoxAnswer::Yes}, {exitQ}, true, false},
         {1, false, {BoxAnswer::No}, {exitQ}, false, false},
         {8, false, {BoxAnswer::Yes}, {exitQ}, true, false},
         {5, false, {BoxAnswer::No}, {exitQ}, false, false},
@@ -929,6 +950,10 @@ TEST(Exitus, QuestionsPerMode)
         rig.host.windows[rig.statwalk(5)] = 900;
         rig.host.windows[rig.statwalk(7)] = 901;
         ASSERT_TRUE(rig.setMode(r.mode).ok);
+        if (r.recorded) {
+            rig.profiler.cmdNext_Click();
+            rig.speak({});
+        }
         rig.profiler.isSavedData = r.saved;
         rig.profiler.setShown(true);
         rig.host.boxes.clear();
@@ -1037,6 +1062,87 @@ TEST(SpeechRecording, AFailedSaveKeepsTheQuestionOnExit)
     rig.host.answers = {BoxAnswer::Yes};  // save: fails again, the window stays
     EXPECT_FALSE(rig.profiler.Exitus());
     EXPECT_EQ(rig.host.boxes.front().text, "Your data was not saved. Do you want to save it?");
+}
+
+// A take that brings no word is never written: neither Save nor leaving
+// makes a recording without a word, whatever the reason the take failed.
+TEST(SpeechRecording, ATakeWithoutAWordIsNeverSaved)
+{
+    struct Row {
+        const char* what;
+        std::function<void(Rig&)> take;
+    };
+    auto failed = [](std::int32_t status, std::int32_t discard) {
+        return [=](Rig& r) {
+            r.engine.discard = discard;
+            r.speak({status, 10, 60, 2000, 6000});
+        };
+    };
+    const Row rows[] = {
+        {"nothing heard", failed(-1, 0)},
+        {"too short", failed(-1, 1)},
+        {"too long (a take of the wrong kind)", failed(-1, 2)},
+        {"started too soon", failed(-2, 0)},
+        {"Stop while detecting",
+         [](Rig& r) {
+             r.engine.token.status = 1;
+             r.profiler.cmdStop_Click();
+         }},
+        {"the input did not start",
+         [](Rig& r) {
+             r.engine.failStart = true;
+             r.profiler.cmdRepeat_Click();
+         }},
+    };
+    const std::string notSaved = "Your data was not saved. Do you want to save it?";
+    const std::string exitQ = "Do you want to exit Wavescope ?";
+    for (const Row& row : rows)
+        for (bool viaSave : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (viaSave ? ", Save then leave" : ", leave"));
+            Rig rig;
+            const std::string folder = rig.folder.tree.vocabularyFolder("digits");
+            ASSERT_TRUE(rig.profiler.SetMode(0, "digits", "take9", "").ok);
+            rig.profiler.cmdNext_Click();
+            row.take(rig);
+            ASSERT_NE(rig.profiler.status, 0);
+            const auto before = filesUnder(folder);
+            rig.host.boxes.clear();
+            if (viaSave) {
+                // Save says why nothing is written.
+                rig.profiler.cmdSave_Click();
+                ASSERT_EQ(rig.host.boxes.size(), 1u);
+                EXPECT_EQ(rig.host.boxes[0].text, "Nothing was saved as " + joinPath(folder, "take9.lab") +
+                                                      ": no word has been recorded into the word data.");
+                EXPECT_FALSE(rig.profiler.isSavedData);
+                rig.host.boxes.clear();
+            }
+            rig.host.answers = {BoxAnswer::Yes};
+            EXPECT_TRUE(rig.profiler.Exitus());
+            ASSERT_EQ(rig.host.boxes.size(), 1u);
+            EXPECT_EQ(rig.host.boxes[0].text, exitQ);
+            EXPECT_EQ(filesUnder(folder), before);
+            EXPECT_FALSE(fs::exists(joinPath(folder, "take9.lab")));
+        }
+
+    // A recorded word and a failed take after it: the question is asked, and
+    // Yes saves the recorded word as a recording the lists can offer.
+    Rig rig;
+    const std::string folder = rig.folder.tree.vocabularyFolder("digits");
+    ASSERT_TRUE(rig.profiler.SetMode(0, "digits", "take9", "").ok);
+    rig.profiler.cmdNext_Click();
+    rig.speak({});
+    rig.profiler.cmdNext_Click();  // stores "zero", prompts "one"
+    rig.speak({-1, 10, 60, 2000, 6000});
+    rig.host.boxes.clear();
+    rig.host.answers = {BoxAnswer::Yes, BoxAnswer::Yes};
+    EXPECT_TRUE(rig.profiler.Exitus());
+    ASSERT_EQ(rig.host.boxes.size(), 2u);
+    EXPECT_EQ(rig.host.boxes[0].text, notSaved);
+    EXPECT_EQ(worddata::recordingProblem(joinPath(folder, "take9")), "");
+    worddata::WordDataStore fresh;
+    ASSERT_EQ(fresh.Open_Data(joinPath(folder, "take9.lab"), "take9.lab"), 0);
+    EXPECT_EQ(fresh.Rows(), 2);
+    EXPECT_EQ(fresh.cell(1, worddata::ColName), "zero");
 }
 
 TEST(SpeechRecording, NextAndSaveDoNothingWithoutASelection)

@@ -69,6 +69,7 @@ int main(int argc, char** argv)
     c.featureCount = 2;
     c.files = {"train"};
     writeStatwalkConfig(tree.modelConfigCopy("digits", "work1"), c);
+    analyser::test::writeRecording(tree.vocabularyFolder("digits"), "take1", {"zero", "one"});
 
     int written = 0;
     auto shoot = [&](UscWavescope& w, const std::string& name) {

@@ -70,6 +70,10 @@ struct Folder {
         c.featureCount = 2;
         c.files = {"train"};
         writeStatwalkConfig(tree.modelConfigCopy("digits", "work1"), c);
+        // The recordings the browsing modes show.
+        tree.ensureStringsFolder("digits");
+        analyser::test::writeRecording(tree.vocabularyFolder("digits"), "take1", {"zero", "one"});
+        analyser::test::writeRecording(tree.stringsFolder("digits"), "s1", {"one two"});
     }
 };
 
@@ -87,7 +91,7 @@ TEST(UscWavescope, LoadModeReturnsOnlyWhenTheWindowIsLeft)
         shownWhileWaiting = w.window()->isVisible() && w.inModalShow();
         const platform::WindowHandle h = platform::findWindowByCaption("Wavescope in mode: Speech Recording");
         EXPECT_NE(h, 0u);
-        dialogs.answers = {platform::DialogAnswer::No, platform::DialogAnswer::Yes};  // don't save; exit
+        dialogs.answers = {platform::DialogAnswer::Yes};  // exit (nothing was recorded: nothing to save)
         platform::postMessage(h, platform::WM_KEYDOWN, analyser::KeyExit, 0);
     });
     const ControlResult r = w.LoadMode(0, "digits", "take1", "");

@@ -30,10 +30,12 @@ const std::string& programFolder()
             std::abort();
         worddata::WordDataStore store;
         store.NewVoc(3);
-        const std::vector<float> v(20 * 12, 0.5f);
-        const std::vector<std::int16_t> s(80 * 12, 100);
+        // 25 frames: 5 of the word between its two 10-frame margins.
+        const std::vector<float> v(20 * 25, 0.5f);
+        const std::vector<std::int16_t> s(80 * 25, 100);
         for (std::int32_t k = 1; k <= 3; ++k)
-            store.PutWordData(k, v, s, 12, k == 1 ? "zero" : k == 2 ? "one" : "two");
+            if (store.PutWordData(k, v, s, 25, k == 1 ? "zero" : k == 2 ? "one" : "two") != 0)
+                std::abort();
         for (const char* rec : {"s1", "s2"})
             if (store.Save_Data(tree.recordingBase("digits", rec) + ".lab") != 0)
                 std::abort();

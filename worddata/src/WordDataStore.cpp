@@ -341,6 +341,9 @@ std::int32_t WordDataStore::Save_Data(const std::string& fn)
             continue;  // a word without data; the later words are still written
         lab += labLine(m_rows[std::size_t(r)]);
     }
+    // A recording without a word could never be used: nothing is written.
+    if (wordsWithData() == 0)
+        return fail("Nothing was saved as " + fn + ": no word has been recorded into the word data.");
     outputs.push_back({labPath, std::move(lab), {}});
     if (featureCount() != 0)
         outputs.push_back({title + ".par", featureBytes(m_featureData), {}});
@@ -639,6 +642,15 @@ std::int32_t WordDataStore::PutWordData(std::int32_t i, std::span<const float> v
 std::int32_t WordDataStore::PutWordData(const WordData& word)
 {
     return PutWordData(word.i, word.v, word.s, word.nFrames, word.name);
+}
+
+std::int32_t WordDataStore::wordsWithData() const
+{
+    std::int32_t n = 0;
+    for (std::int32_t r = 1; r < Rows(); ++r)
+        if (cellNumber(cell(r, ColLength)) > 0)
+            ++n;
+    return n;
 }
 
 void WordDataStore::GetWordNames(std::vector<std::string>& t, std::int32_t& n) const

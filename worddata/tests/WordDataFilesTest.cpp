@@ -1,7 +1,15 @@
 #include "worddata/WordDataFiles.h"
 
+#include <filesystem>
+#include <functional>
+
+#include "StoreFixture.h"
+#include "testing/TempDir.h"
+#include "worddata/Recording.h"
+
 #include <gtest/gtest.h>
 
+using namespace talvor;
 using namespace talvor::worddata;
 
 TEST(LabFile, LineWithItsTabsAndCrLf)
@@ -50,4 +58,60 @@ TEST(ValueFiles, LittleEndianAndWholeValuesOnly)
     EXPECT_EQ(featuresFromBytes(std::string("\x00\x00\x80\x3f\x00\x00\x20", 7)), std::vector<float>{1.0f});
     EXPECT_EQ(samplesFromBytes(std::string("\x01\x00\xfe\xff\xff", 5)), (std::vector<std::int16_t>{1, -2}));
     EXPECT_TRUE(featuresFromBytes("").empty());
+}
+
+// What makes a recording unusable, each said with the file to blame; the
+// words and the features of a usable one are handed out.
+TEST(Recording, TellsWhyARecordingCannotBeUsed)
+{
+    using talvor::worddata::fixture::row;
+    using talvor::worddata::fixture::writeRecording;
+    talvor::test::TempDir dir;
+    const std::vector<WordRow> two = {row(1, " 3", " 0", "one"), row(2, " 4", " 23", "two")};  // 23 + 24 frames
+    struct Row {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* why;
+    };
+    const Row rows[] = {
+        {"usable", [&](const std::string& d) { writeRecording(d, "r", two, 47, 47); }, ""},
+        {"without .rec", [&](const std::string& d) { writeRecording(d, "r", two, 47, -1); }, ""},
+        {"names in another case", [&](const std::string& d) {
+             writeRecording(d, "R", two, 47, -1);
+             std::filesystem::rename(d + "/R.par", d + "/r.PAR");
+         }, ""},
+        {"no .lab", [&](const std::string& d) { writeFileWhole(d + "/r.par", std::string(80 * 47, '\0')); },
+         "r.lab cannot be read."},
+        {"a .lab of no bytes (a take without a word)", [&](const std::string& d) { writeFileWhole(d + "/r.lab", ""); },
+         "r.lab holds no words."},
+        {"only blank lines", [&](const std::string& d) { writeRecording(d, "r", {WordRow{}}, 47, 47); },
+         "r.lab holds no words."},
+        {"no .par", [&](const std::string& d) { writeRecording(d, "r", two, -1, 47); }, "r.par is missing."},
+        {"a folder for the .par", [&](const std::string& d) {
+             writeRecording(d, "r", two, -1, 47);
+             std::filesystem::create_directory(d + "/r.par");
+         }, "r.par cannot be read."},
+        {"word beyond the .par", [&](const std::string& d) { writeRecording(d, "r", two, 36, 47); },
+         "line 2 of r.lab: the word's frames lie outside r.par (36 frames)."},
+        {"length 0", [&](const std::string& d) { writeRecording(d, "r", {row(1, " 0", " 0", "one")}, 47, 47); },
+         "line 1 of r.lab has a length below 1."},
+        {"a cell that is no number", [&](const std::string& d) {
+             writeRecording(d, "r", {row(1, "three", " 0", "one")}, 47, 47);
+         }, "line 1 of r.lab holds a cell that is not a whole number."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string d = dir.path() + "/" + std::to_string(&r - rows);
+        std::filesystem::create_directories(d);
+        r.make(d);
+        EXPECT_EQ(recordingProblem(d + "/r"), r.why);
+        RecordingContents contents;
+        EXPECT_EQ(recordingProblem(d + "/r", &contents), r.why);
+        if (*r.why == 0) {
+            EXPECT_EQ(contents.words.size(), 2u);
+            EXPECT_EQ(contents.words[1].length, 4);
+            EXPECT_EQ(contents.words[1].offset, 23);
+            EXPECT_EQ(contents.features.size(), std::size_t(47 * 80));
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <tuple>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -353,6 +354,59 @@ TEST(WordDataStore, AFailedSaveChangesNothing)
     EXPECT_NE(s.lastError().find("wildcard"), std::string::npos) << s.lastError();
     for (auto& e : fs::directory_iterator(dir.path()))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();  // no staging file left
+}
+
+// A table without a recorded word is never written: a recording of no word
+// (a 0-byte .lab and no .par) could not be used by anything.
+TEST(WordDataStore, ATableWithoutARecordedWordIsNotSaved)
+{
+    talvor::test::TempDir dir;
+    writeRecording(dir.path(), "old", kThreeWords, 136, 136);
+    struct Messages : MessageOutput {
+        std::vector<std::string> shown;
+        void showError(const std::string& t) override { shown.push_back(t); }
+    };
+    struct Row {
+        const char* what;
+        std::function<void(WordDataStore&)> make;
+        const char* file;
+    };
+    const Row rows[] = {
+        {"a new table", [](WordDataStore& s) { s.NewVoc(5); }, "new"},
+        {"a table of named words", [](WordDataStore& s) { s.SetNewVoc({"yes", "no"}, 2); }, "new"},
+        {"every word taken out again",
+         [](WordDataStore& s) {
+             s.NewVoc(2);
+             s.PutWordData(1, patternFeatures(30), patternSamples(30), 30, "one");
+             s.RemoveWord(1);
+         },
+         "new"},
+        {"over an existing recording", [](WordDataStore& s) { s.NewVoc(3); }, "old"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        WordDataStore s;
+        row.make(s);
+        Messages messages;
+        s.setMessageOutput(&messages);
+        const auto before = snapshot(s);
+        const std::string lab = dir.path() + "/" + row.file + ".lab";
+        const std::string oldLab = fileBytes(dir.path() + "/old.lab");
+        EXPECT_EQ(s.Save_Data(lab), -1);
+        EXPECT_EQ(s.SaveVocabulary(), 1);  // still unsaved: a name is asked for
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0], "Nothing was saved as " + lab + ": no word has been recorded into the word data.");
+        EXPECT_FALSE(fs::exists(dir.path() + "/new.lab"));
+        EXPECT_FALSE(fs::exists(dir.path() + "/new.par"));
+        EXPECT_EQ(fileBytes(dir.path() + "/old.lab"), oldLab);
+        EXPECT_EQ(snapshot(s), before);
+    }
+    // One recorded word is enough.
+    WordDataStore s;
+    s.NewVoc(3);
+    ASSERT_EQ(s.PutWordData(2, patternFeatures(30), patternSamples(30), 30, "two"), 0);
+    EXPECT_EQ(s.Save_Data(dir.path() + "/new.lab"), 0);
+    EXPECT_EQ(fileBytes(dir.path() + "/new.lab"), labLine(row(2, " 10", " 0", "two")));
 }
 
 TEST(WordDataStore, PlainSaveUsesTheStoresOwnName)

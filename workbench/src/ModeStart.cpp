@@ -9,6 +9,7 @@
 #include "common/DataTree.h"
 #include "common/FileNames.h"
 #include "common/ResultFile.h"
+#include "worddata/Recording.h"
 #include "workbench/Wizard.h"
 
 namespace talvor::workbench {
@@ -179,6 +180,10 @@ void Wizard::startProgram(StatwalkKind kind, WindowHandle& hwnd, bool watched)
         m_host.setCaption(kCaptionSetup);
     }
     StartAndFindWindow(hwnd, DataTree(m_state.AppPath).externalProgram(kind), StatwalkWindowTitle());
+    // The program reads what the start wrote: from here on the files are its
+    // own, whatever fails later.
+    m_startWrites.files.clear();
+    m_startWrites.newDirectory.reset();
 }
 
 std::string Wizard::preflightProblem()
@@ -223,6 +228,10 @@ std::string Wizard::preflightProblem()
         const std::string base = inStrings ? tree.stringRecordingBase(vocName, f) : tree.recordingBase(vocName, f);
         if (f.empty() || !isFile(base + ".lab"))
             return "The recording " + f + " does not exist in the vocabulary " + vocName + ".";
+        // A recording that cannot be used stops the start before anything
+        // is written.
+        if (const std::string why = worddata::recordingProblem(base); !why.empty())
+            return "The recording " + f + " cannot be used: " + why;
     }
     if (usesWorkDirectory(mode) && !m_newDirectory) {
         if (workDir.empty() || !isDirectory(tree.workFolder(vocName, workDir)))
@@ -245,13 +254,63 @@ void Wizard::clearPassChoices()
     m_newDirectory.reset();
 }
 
+bool Wizard::keepForUndo(const std::string& path, std::string* error)
+{
+    if (!m_startWrites.active)
+        return true;
+    std::string found;
+    const bool exists = findFileName(path, &found);
+    const std::string target = exists ? found : normalizeSeparators(path);
+    for (const StartWrites::File& f : m_startWrites.files)
+        if (f.path == target)
+            return true;
+    StartWrites::File kept{target, exists, {}};
+    std::string why;
+    if (exists && !readFileWhole(target, &kept.bytes, kReadFileWholeLimit, &why)) {
+        if (error)
+            *error = "Cannot write " + target + ": the file there cannot be kept while the mode starts (" + why + ").";
+        return false;
+    }
+    m_startWrites.files.push_back(std::move(kept));
+    return true;
+}
+
+// A start that failed half-way: every file it wrote goes back to what it was
+// (or goes), and a work directory it made goes when nothing else is in it,
+// so that the next try makes it again.
+void Wizard::undoStart()
+{
+    for (auto f = m_startWrites.files.rbegin(); f != m_startWrites.files.rend(); ++f) {
+        std::error_code ec;
+        if (f->existed)
+            writeFileWhole(f->path, f->bytes);
+        else
+            std::filesystem::remove(f->path, ec);
+    }
+    if (m_startWrites.newDirectory) {
+        std::string found;
+        std::error_code ec;
+        const std::string& name = *m_startWrites.newDirectory;
+        if (findFileName(DataTree(m_state.AppPath).workFolder(vocName, name), &found) &&
+            std::filesystem::is_empty(found, ec) && std::filesystem::remove(found, ec))
+            m_newDirectory = name;
+    }
+    m_startWrites.files.clear();
+    m_startWrites.newDirectory.reset();
+}
+
 void Wizard::RunMode()
 {
     if (m_busy)
         return;
     m_busy = true;
     m_host.modelChanged();
+    m_startWrites = {};
+    m_startWrites.active = true;
     const bool done = runModeSteps();
+    if (!done)
+        undoStart();
+    m_startWrites = {};
     m_busy = false;
     if (!done) {
         // Back where the user was: the End page, ready to try again.
@@ -311,6 +370,7 @@ bool Wizard::runModeSteps()
         std::string error;
         if (!tree.createWorkFolder(vocName, name, &error))
             return stopMode(error);
+        m_startWrites.newDirectory = name;
         m_newDirectory.reset();
         report.printLine("Subdirectory " + name + " has been created.");
     }

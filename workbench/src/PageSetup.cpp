@@ -8,6 +8,7 @@
 #include "common/TabulaTextFile.h"
 #include "common/VocabularyFile.h"
 #include "common/NameCheck.h"
+#include "worddata/Recording.h"
 #include "worddata/WordDataFiles.h"
 #include "workbench/Wizard.h"
 
@@ -32,6 +33,35 @@ std::vector<std::string> readWords(const std::string& vocFile)
     if (!readVocabularyFile(vocFile, &vocabulary))
         return {};
     return vocabularyWords(vocabulary);
+}
+
+// The recordings of a vocabulary (or of its word strings) that can be used;
+// *note names those left out and why ("" when none is).
+std::vector<std::string> usableRecordings(const DataTree& tree, const std::string& voc, bool strings,
+                                          std::string* note)
+{
+    std::vector<std::string> usable;
+    std::vector<std::string> skipped;
+    for (const std::string& name : strings ? tree.stringRecordings(voc) : tree.recordings(voc)) {
+        std::string why = worddata::recordingProblem(strings ? tree.stringRecordingBase(voc, name)
+                                                             : tree.recordingBase(voc, name));
+        if (why.empty()) {
+            usable.push_back(name);
+            continue;
+        }
+        if (!why.empty() && why.back() == '.')
+            why.pop_back();
+        skipped.push_back(name + " (" + why + ")");
+    }
+    note->clear();
+    if (!skipped.empty()) {
+        const bool one = skipped.size() == 1;
+        *note = std::string("Not listed because ") + (one ? "it cannot" : "they cannot") + " be used: ";
+        for (std::size_t k = 0; k < skipped.size(); ++k)
+            *note += (k ? ", " : "") + skipped[k];
+        *note += std::string(". Database Maintenance can delete ") + (one ? "it." : "them.");
+    }
+    return usable;
 }
 
 }  // namespace
@@ -87,7 +117,14 @@ void Wizard::SSTab1_Click(int page)
         const bool strings = mode == ModeStringsPickMatchHmm ||
                              (modeIn(mode, {0, 1}) && c.optVocab == 0 && c.optVocStr == 1);
         c.txtFileName.clear();
-        c.lstFiles = strings ? tree.stringRecordings(vocName) : tree.recordings(vocName);
+        // A new recording's name must differ from every recording there is,
+        // usable or not; the other modes are offered only usable ones.
+        if (mode == ModeSpeechRecording) {
+            c.lstFiles = strings ? tree.stringRecordings(vocName) : tree.recordings(vocName);
+            c.recordingsNote.clear();
+        } else {
+            c.lstFiles = usableRecordings(tree, vocName, strings, &c.recordingsNote);
+        }
         c.lstFilesIndex = (mode != ModeSpeechRecording) ? firstIndex(c.lstFiles) : -1;
         c.cmdRemoveEnabled = false;
         editingWord = false;
@@ -103,14 +140,12 @@ void Wizard::SSTab1_Click(int page)
         c.cmdRemoveEnabled = true;
         c.lstRefSelected.clear();
         c.lstRefSelectedIndex = -1;
-        c.lstRefAvailable = tree.recordings(vocName);
+        c.lstRefAvailable = usableRecordings(tree, vocName, false, &c.recordingsNote);
         c.lstRefAvailableIndex = firstIndex(c.lstRefAvailable);
         c.cmdNextEnabled = false;
         if (c.lstRefAvailable.empty())
             // Next stays off on an empty selection: say why, and what to do.
-            m_host.messageBox("There is no recording in the vocabulary " + vocName + " to " +
-                                  (mode == ModeHmmTraining ? "train models on" : "take references from") +
-                                  " yet. Record one first in the mode Speech Recording.",
+            m_host.messageBox(noRecordingText(mode == ModeHmmTraining ? "train models on" : "take references from"),
                               MessageIcon::Exclamation);
         break;
     case PageWorkDir: {
@@ -197,6 +232,16 @@ void Wizard::setUpRunTimeOptions()
         c.chcRThideEnabled = false;
     }
     runTimeMode = c.optRunTime;
+}
+
+std::string Wizard::noRecordingText(const std::string& purpose) const
+{
+    const std::string to = purpose.empty() ? std::string() : " to " + purpose;
+    if (controls.recordingsNote.empty())
+        return "There is no recording in the vocabulary " + vocName + to +
+               " yet. Record one first in the mode Speech Recording.";
+    return "There is no usable recording in the vocabulary " + vocName + to + ". " + controls.recordingsNote +
+           " Record a new one in the mode Speech Recording.";
 }
 
 void Wizard::lstVoc_Click()

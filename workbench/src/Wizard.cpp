@@ -281,8 +281,7 @@ void Wizard::nextFromFile()
                                   "each string.",
                               MessageIcon::Exclamation);
         else
-            m_host.messageBox("There is no recording in the vocabulary " + vocName +
-                                  " yet. Record one first in the mode Speech Recording.",
+            m_host.messageBox(noRecordingText({}),
                               MessageIcon::Exclamation);
     }
     if (sourceFile.empty()) {

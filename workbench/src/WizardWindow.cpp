@@ -89,6 +89,17 @@ void showText(QLineEdit* edit, const std::string& text)
         edit->setText(qs(text));
 }
 
+// The line under a list of recordings that names the ones left out of it.
+QLabel* recordingsNoteLabel(const char* name)
+{
+    auto* l = new QLabel;
+    l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setVisible(false);
+    return l;
+}
+
 QLabel* labelFor(const char* text, QWidget* buddy = nullptr)
 {
     auto* l = new QLabel(QString::fromUtf8(text));
@@ -502,6 +513,8 @@ QWidget* WizardWindow::buildFilePage()
     grid->addWidget(m_lstFiles, 1, 0);
     grid->addWidget(m_lblFileName, 0, 1);
     grid->addWidget(m_txtFileName, 1, 1, Qt::AlignTop);
+    m_fileNote = recordingsNoteLabel("lblFileNote");
+    grid->addWidget(m_fileNote, 2, 0, 1, 2);
     m_filePrompt = prompt(3);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(m_filePrompt);
@@ -542,6 +555,8 @@ QWidget* WizardWindow::buildReferencesPage()
     grid->addWidget(m_lstRefAvailable, 1, 0);
     grid->addLayout(middle, 1, 1);
     grid->addWidget(m_lstRefSelected, 1, 2);
+    m_refNote = recordingsNoteLabel("lblRefNote");
+    grid->addWidget(m_refNote, 2, 0, 1, 3);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(prompt(4));
     layout->addWidget(frame, 1);
@@ -856,6 +871,11 @@ void WizardWindow::refresh()
     m_lblFileName->setEnabled(c.txtFileNameEnabled);
     m_lstFiles->setEnabled(!c.txtFileNameEnabled);
     m_lblTestFile->setEnabled(!c.txtFileNameEnabled);
+    for (QLabel* note : {m_fileNote, m_refNote}) {
+        if (note->text() != qs(c.recordingsNote))
+            note->setText(qs(c.recordingsNote));
+        note->setVisible(!c.recordingsNote.empty());
+    }
     // Page 4
     showList(m_lstRefAvailable, c.lstRefAvailable, c.lstRefAvailableIndex);
     showList(m_lstRefSelected, c.lstRefSelected, c.lstRefSelectedIndex);

@@ -8,7 +8,7 @@
 #include "common/FileNames.h"
 #include "common/NumberText.h"
 #include "common/WordSetFile.h"
-#include "worddata/WordDataFiles.h"
+#include "worddata/Recording.h"
 #include "workbench/Wizard.h"
 
 namespace talvor::workbench {
@@ -37,47 +37,34 @@ bool Wizard::MakeLbPrFiles(const std::string& fileName, std::string* error)
         return false;
     };
 
-    std::string lab, par;
-    if (!readFileWhole(resolveFileName(source + ".lab"), &lab))
-        return fail(normalizeSeparators(source) + ".lab cannot be read.");
-    if (!readFileWhole(resolveFileName(source + ".par"), &par))
-        return fail(normalizeSeparators(source) + ".par cannot be read.");
-    const std::int64_t storedFrames = std::int64_t(par.size()) / kBytesPerStoredFrame;
+    // The recording is checked whole before anything is written.
+    worddata::RecordingContents recording;
+    if (const std::string problem = worddata::recordingProblem(source, &recording); !problem.empty())
+        return fail(problem);
 
     // The words in .lab order: number, label and length from the file, the
     // offset in the new feature file the running sum of the lengths.
     std::vector<WordSetEntry> words;
     std::string values;  // the selected 4-byte values, copied as they are
-    const auto rows = worddata::parseLabText(lab);
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        const worddata::WordRow& row = rows[k];
-        const std::string line = "line " + std::to_string(k + 1) + " of " + fileName + ".lab";
-        std::int32_t number = 0, label = 0, length = 0, offset = 0;
-        if (!parseInt32(row[worddata::ColIndex], &number) || !parseInt32(row[worddata::ColIdent], &label) ||
-            !parseInt32(row[worddata::ColLength], &length) || !parseInt32(row[worddata::ColOffset], &offset))
-            return fail(line + " holds a cell that is not a whole number.");
-        if (length < 1)
-            return fail(line + " has a length below 1.");
-        if (offset < 0 || std::int64_t(offset) + kMarginFrames + length > storedFrames)
-            return fail(line + ": the word's frames lie outside " + fileName + ".par (" +
-                        std::to_string(storedFrames) + " frames).");
-        words.push_back({number, label, length, 0});
-        for (std::int64_t f = 0; f < length; ++f) {
-            const std::size_t at = std::size_t((offset + kMarginFrames + f) * kBytesPerStoredFrame);
+    const std::string& par = recording.features;
+    for (const worddata::RecordingWord& word : recording.words) {
+        words.push_back({word.number, word.label, word.length, 0});
+        for (std::int64_t f = 0; f < word.length; ++f) {
+            const std::size_t at = std::size_t((word.offset + kMarginFrames + f) * kBytesPerStoredFrame);
             for (int i = 0; i < kFeatureCount; ++i)
                 if (controls.chkFeature[std::size_t(i)])
                     values.append(par, at + std::size_t(4 * i), 4);
         }
     }
-    if (words.empty())
-        return fail(fileName + ".lab holds no words.");
 
     // The pair as one: a kill leaves the old working copy or the new one.
     std::string why;
+    const std::string featureFile = resolveFileName(joinPath(work, fileName + kFeatureFileExtension));
+    const std::string labelFile = resolveFileName(joinPath(work, fileName + kLabelFileExtension));
+    if (!keepForUndo(featureFile, &why) || !keepForUndo(labelFile, &why))
+        return fail(why);
     if (!labelFileFits(words, &why) ||
-        !writeWordSetFiles(joinPath(work, fileName + kLabelFileExtension),
-                           joinPath(work, fileName + kFeatureFileExtension),
-                           labelFileText(words, LabelFileSpacing::WordSet), values, &why))
+        !writeWordSetFiles(labelFile, featureFile, labelFileText(words, LabelFileSpacing::WordSet), values, &why))
         return fail(why);
     return true;
 }
@@ -96,12 +83,15 @@ bool Wizard::MakeMarkovTrainEdf(std::string* error)
     config.states = nStates;
     config.mixtures = nMixtures;
     const std::string path = tree.statwalkConfigFile(StatwalkKind::Training);
+    const std::string copy = resolveFileName(tree.modelConfigCopy(vocName, workDir));
+    if (!keepForUndo(path, error) || !keepForUndo(copy, error))
+        return false;
     if (!writeStatwalkConfig(path, config, error))
         return false;
     report.printLine("Configuration file 'STATWALK1.EDF' has been created");
     // The copy beside the models tells later which features, states and
     // mixtures they were trained with.
-    if (!writeStatwalkConfig(resolveFileName(tree.modelConfigCopy(vocName, workDir)), config, error))
+    if (!writeStatwalkConfig(copy, config, error))
         return false;
     return true;
 }
@@ -119,7 +109,8 @@ bool Wizard::MakeMarkovTestEdf(std::string* error)
     config.files = {mode == ModeSpeakRecognizeHmm ? std::string("X") : sourceFile};
     config.states = nStates;
     config.mixtures = nMixtures;
-    if (!writeStatwalkConfig(DataTree(m_state.AppPath).statwalkConfigFile(StatwalkKind::Recognition), config, error))
+    const std::string path = DataTree(m_state.AppPath).statwalkConfigFile(StatwalkKind::Recognition);
+    if (!keepForUndo(path, error) || !writeStatwalkConfig(path, config, error))
         return false;
     report.printLine("Configuration file 'STATWALK2.EDF' has been created");
     return true;

@@ -55,8 +55,14 @@ int main(int argc, char** argv)
     put(data / "digits" / "digits.voc",
         " 10 \r\n0  zero\r\n1  one\r\n2  two\r\n3  three\r\n4  four\r\n5  five\r\n6  six\r\n7  seven\r\n8  eight\r\n9  "
         "nine\r\n");
-    for (const char* f : {"mjk01", "mjk02", "fab01", "fab02", "mtp01"})
-        put(data / "digits" / (std::string(f) + ".lab"), "");
+    // Five recordings of three words each, and one that a take without a word
+    // left empty (the File and References pages name it under the list).
+    for (const char* f : {"mjk01", "mjk02", "fab01", "fab02", "mtp01"}) {
+        put(data / "digits" / (std::string(f) + ".lab"),
+            " 1\t 0\t 3\t 0\tzero\t\r\n 2\t 1\t 3\t 23\tone\t\r\n 3\t 2\t 3\t 46\ttwo\t\r\n");
+        put(data / "digits" / (std::string(f) + ".par"), std::string(69 * 80, '\0'));
+    }
+    put(data / "digits" / "mtp02.lab", "");
     StatwalkConfig models;
     models.mode = ModeHmmTraining;
     models.vocabulary = "digits";
@@ -72,7 +78,8 @@ int main(int argc, char** argv)
     put(data / "digits" / "hmm8" / "STATWALK1.EDF", modelText);
     std::filesystem::create_directories(data / "digits" / "dtw20");
     put(data / "digits" / "_strings" / "mjk90.lab",
-        " 0\t 1\t 52\t 0\tone_two_three\t\r\n 1\t 2\t 40\t 52\tnine_nine\t\r\n");
+        " 0\t 1\t 52\t 0\tone_two_three\t\r\n 1\t 2\t 40\t 72\tnine_nine\t\r\n");
+    put(data / "digits" / "_strings" / "mjk90.par", std::string(132 * 80, '\0'));
     put(data / "colours" / "colours.voc", " 3 \r\n0  red\r\n1  green\r\n2  blue\r\n");
 
     ModuleState state;

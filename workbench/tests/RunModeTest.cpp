@@ -494,7 +494,7 @@ TEST_F(RunModeFixture, WordSetsRefuseWhatWouldGiveAWrongCopy)
     };
     const Row rows[] = {
         {"no .lab", "", 60, "s9.lab cannot be read."},
-        {"no .par", labText({{0, 0, 3, 0}}), -1, "s9.par cannot be read."},
+        {"no .par", labText({{0, 0, 3, 0}}), -1, "s9.par is missing."},
         {"offset beyond the .par", labText({{0, 0, 3, 0}, {1, 1, 3, 100}}), 60, "line 2 of s9.lab: the word's frames"},
         {"last frame one past the end", labText({{0, 0, 41, 10}}), 60, "line 1 of s9.lab: the word's frames"},
         {"negative offset", labText({{0, 0, 3, -11}}), 60, "line 1 of s9.lab: the word's frames"},
@@ -757,13 +757,40 @@ TEST_F(RunModeFixture, AStartThatFailsStopsAtTheFirstFailure)
     };
     const std::string pre = "Cannot make the working copy of ";
     const Row rows[] = {
+        // A recording that cannot be used stops the start before anything
+        // is called or written.
         {"missing .PAR", {.mode = 2, .file = "s1", .refs = {"s2"}, .workDir = "dtw1"},
-         [this] { fs::remove(voc() / "s2.par"); }, pre + "s2: ",
-         plus(head(kRt0), {"dtw.LoadMode(2,digits,dtw1,2," + kMask + ",s2,s1)"}),
-         {"DATA/digits/dtw1/s1.LB", "DATA/digits/dtw1/s1.PR"}, {}, PageEnd},
+         [this] { fs::remove(voc() / "s2.par"); }, "The recording s2 cannot be used: s2.par is missing.", {}, {}, {},
+         PageEnd},
         {"offset beyond the .PAR", {.mode = 8, .refs = {"s1", "s2"}, .workDir = "dtw1"},
-         [this] { writeFile(voc() / "s1.lab", labText({{0, 0, 3, 100}})); }, pre + "s1: line 1",
-         plus(head(kRt0), {"dtw.LoadMode(8,digits,dtw1,2," + kMask + ",s1|s2,x)"}), {}, {}, PageEnd},
+         [this] { writeFile(voc() / "s1.lab", labText({{0, 0, 3, 100}})); },
+         "The recording s1 cannot be used: line 1 of s1.lab: the word's frames lie outside s1.par (60 frames).", {},
+         {}, {}, PageEnd},
+        {"empty recording", {.mode = 3, .refs = {"s1", "s2"}, .workDir = "dtw1"},
+         [this] { writeFile(voc() / "s2.lab", ""); }, "The recording s2 cannot be used: s2.lab holds no words.", {},
+         {}, {}, PageEnd},
+        // A start that fails half-way takes back every file it wrote: the
+        // training configuration, its copy and the word sets go, and an older
+        // word set is put back.
+        {"word set cannot be written", {.mode = 3, .refs = {"s1", "s2"}, .workDir = "dtw1"},
+         [this] {
+             writeFile(voc() / "dtw1" / "s1.LB", "older");
+             fs::create_directories(voc() / "dtw1" / "s2.LB");
+         },
+         pre + "s2: ", head(kRt0), {}, {}, PageEnd},
+        {"comparer refusing the word sets", {.mode = 2, .file = "s1", .refs = {"s2"}, .workDir = "dtw1"},
+         [this] { controls.log.failures["dtw.LoadDTW"] = "The word sets do not fit."; }, "The word sets do not fit.",
+         plus(head(kRt0), {"dtw.LoadMode(2,digits,dtw1,2," + kMask + ",s2,s1)", "dtw.LoadDTW()"}), {}, {}, PageEnd},
+        {"analyser refusing after the copies", {.mode = 6, .file = "s1", .refs = {"s1", "s2"}, .workDir = "dtw1"},
+         [this] { controls.log.failures["wavescope.LoadMode"] = "Not now."; }, "Not now.",
+         plus(head(kRt0), {"dtw.LoadMode(6,digits,dtw1,2," + kMask + ",s1|s2,s1)",
+                           "wavescope.LoadMode(6,digits,s1,dtw1)"}),
+         {}, {}, PageEnd},
+        // Once the recogniser has been started on them, the files are its own.
+        {"analyser refusing after the recogniser started", {.mode = 5, .file = "s1", .workDir = "hmm1"},
+         [this] { controls.log.failures["wavescope.LoadMode"] = "Not now."; }, "Not now.",
+         plus(head(kRt0), {"wavescope.LoadMode(5,digits,s1,hmm1)"}),
+         {"DATA/digits/hmm1/s1.LB", "DATA/digits/hmm1/s1.PR", "STATWALK2.EDF"}, {"APP/statwalk2"}, PageBegin},
         {"existing vocabulary for New", {.mode = 0, .newVocabulary = true, .file = "a1"},
          [this] { fs::create_directories(data() / "Animals"); }, "The vocabulary animals exists already.",
          {kHead1, kHead2}, {}, {}, PageEnd},
@@ -839,6 +866,101 @@ TEST_F(RunModeFixture, AStartThatFailsStopsAtTheFirstFailure)
             EXPECT_EQ(w.report.lines().end()[-2].empty() ? w.report.lines().end()[-3] : w.report.lines().end()[-2],
                       host.messages[0]);
     }
+}
+
+// An empty recording (a .lab of no bytes) or one whose .par is missing, left
+// on the disk from earlier, is named by every mode's start before anything is
+// called or written: no half-made work folder.
+TEST_F(RunModeFixture, AnUnusableRecordingStopsEveryStartBeforeAnythingIsWritten)
+{
+    struct Row {
+        const char* name;
+        Pass pass;
+        std::string broken;  // the recording that is then broken
+        bool strings;
+    };
+    const Row rows[] = {
+        {"1 Signal Exploring", {.mode = 1, .file = "s1"}, "s1", false},
+        {"2 DTW Matching, the test", {.mode = 2, .file = "s1", .refs = {"s2"}, .workDir = "dtw1"}, "s1", false},
+        {"2 DTW Matching, a reference", {.mode = 2, .file = "s1", .refs = {"s2"}, .workDir = "dtw1"}, "s2", false},
+        {"3 HMM Training", {.mode = 3, .refs = {"s1", "s2"}, .workDir = "dtw1"}, "s2", false},
+        {"3 HMM Training, new directory", {.mode = 3, .refs = {"s1", "s2"}, .newDirectory = "hmm2"}, "s2", false},
+        {"4 HMM Matching", {.mode = 4, .file = "s1", .workDir = "hmm1"}, "s1", false},
+        {"5 Pick & Match (HMM)", {.mode = 5, .file = "s1", .workDir = "hmm1"}, "s1", false},
+        {"6 Pick & Match (DTW)", {.mode = 6, .file = "s2", .refs = {"s1"}, .workDir = "dtw1"}, "s1", false},
+        {"8 Speak & Recognize (DTW)", {.mode = 8, .refs = {"s1", "s2"}, .workDir = "dtw1"}, "s1", false},
+        {"10 STRINGS: Pick & Match (HMM)", {.mode = 10, .wordStrings = true, .file = "w1", .workDir = "hmm1"}, "w1",
+         true},
+        {"11 sequential and parallel", {.mode = 11, .file = "s1", .workDir = "hmm1"}, "s1", false},
+    };
+    for (const Row& row : rows)
+        for (const bool emptyLab : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (emptyLab ? ", empty .lab" : ", no .par"));
+            fs::remove_all(dir.path() + "/DATA");
+            for (const char* f : {"STATWALK1.EDF", "STATWALK2.EDF"})
+                fs::remove(dir.path() + "/" + f);
+            makeRunTree();
+            w.cmdPrevious_Click();
+            host.messages.clear();
+            ASSERT_TRUE(walkTo(w, row.pass, host)) << joined(host.messages);
+            const fs::path base = (row.strings ? voc() / "_strings" : voc()) / row.broken;
+            if (emptyLab)
+                writeFile(fs::path(base.string() + ".lab"), "");
+            else
+                fs::remove(fs::path(base.string() + ".par"));
+            const auto before = snapshot(dir.path());
+            controls.log.calls.clear();
+            w.cmdNext_Click();
+            ASSERT_EQ(host.messages.size(), 1u) << joined(host.messages);
+            EXPECT_EQ(host.messages[0], "The recording " + row.broken + " cannot be used: " + row.broken +
+                                            (emptyLab ? ".lab holds no words." : ".par is missing."));
+            EXPECT_TRUE(controls.log.calls.empty()) << joined(controls.log.calls);
+            EXPECT_EQ(changes(before, snapshot(dir.path())), std::vector<std::string>{});
+            EXPECT_EQ(w.currentPage(), PageEnd);
+            EXPECT_TRUE(w.controls.cmdNextEnabled);
+            EXPECT_EQ(w.newDirectoryThisPass(), !row.pass.newDirectory.empty());
+        }
+}
+
+// A start that fails after it has written takes back what it wrote: a work
+// directory it made goes (and is made again by the next try), a file it
+// replaced gets its old content back.
+TEST_F(RunModeFixture, AStartThatFailsHalfWayTakesBackWhatItWrote)
+{
+    makeRunTree();
+    ASSERT_TRUE(walkTo(w, {.mode = 2, .file = "s1", .refs = {"s2"}, .newDirectory = "dtw2"}, host))
+        << joined(host.messages);
+    const auto before = snapshot(dir.path());
+    controls.log.failures["dtw.LoadDTW"] = "The word sets do not fit.";
+    host.messages.clear();
+    w.cmdNext_Click();
+    ASSERT_EQ(host.messages, std::vector<std::string>{"The word sets do not fit."});
+    EXPECT_TRUE(sawReport("Subdirectory dtw2 has been created."));
+    EXPECT_EQ(changes(before, snapshot(dir.path())), std::vector<std::string>{});
+    EXPECT_TRUE(w.newDirectoryThisPass());
+    // The next try makes the directory again and goes through.
+    controls.log.failures.clear();
+    host.messages.clear();
+    w.cmdNext_Click();
+    EXPECT_TRUE(host.messages.empty()) << joined(host.messages);
+    EXPECT_TRUE(fs::exists(voc() / "dtw2" / "s1.LB"));
+    EXPECT_TRUE(fs::exists(voc() / "dtw2" / "s2.PR"));
+    EXPECT_EQ(w.currentPage(), PageBegin);
+
+    // Training over an earlier configuration: the program folder's
+    // STATWALK1.EDF and an older word set get their content back.
+    writeFile(fs::path(dir.path()) / "STATWALK1.EDF", "the last training");
+    writeFile(voc() / "dtw1" / "s1.PR", "older values");
+    fs::create_directories(voc() / "dtw1" / "s2.LB");  // the second word set cannot be written
+    ASSERT_TRUE(walkTo(w, {.mode = 3, .refs = {"s1", "s2"}, .workDir = "dtw1"}, host)) << joined(host.messages);
+    const auto beforeTraining = snapshot(dir.path());
+    host.messages.clear();
+    w.cmdNext_Click();
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].rfind("Cannot make the working copy of s2: ", 0), 0u) << host.messages[0];
+    EXPECT_TRUE(sawReport("Configuration file 'STATWALK1.EDF' has been created"));
+    EXPECT_EQ(changes(beforeTraining, snapshot(dir.path())), std::vector<std::string>{});
+    EXPECT_TRUE(programs.started.empty());
 }
 
 TEST_F(RunModeFixture, ANewDirectoryThatExistsIsRefusedOnItsPage)

@@ -166,6 +166,7 @@ protected:
         writeFile(data() / "digits" / "hmm1" / "STATWALK1.EDF", copy);
         std::filesystem::create_directories(data() / "digits" / "dtw1");
         writeFile(data() / "digits" / "_strings" / "w1.lab", " 0\t 0\t 3\t 0\tone_two\t\r\n");
+        writeFile(data() / "digits" / "_strings" / "w1.par", std::string(23 * 80, '\0'));
         writeFile(data() / "colours" / "colours.voc", " 1 \r\n0  red\r\n");
     }
 

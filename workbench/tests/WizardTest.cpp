@@ -642,8 +642,10 @@ TEST_F(WizardFixture, PageControls)
     w.cmdAdd_Click();
     EXPECT_EQ(w.controls.lstRefSelected, (std::vector<std::string>{"s1"}));
     EXPECT_TRUE(w.controls.cmdNextEnabled);
-    for (int i = 3; i <= 8; ++i)
-        writeFile(data() / "digits" / ("t" + std::to_string(i) + ".lab"), "x");
+    for (int i = 3; i <= 8; ++i) {
+        writeFile(data() / "digits" / ("t" + std::to_string(i) + ".lab"), " 0\t 0\t 3\t 0\tone\t\r\n");
+        writeFile(data() / "digits" / ("t" + std::to_string(i) + ".par"), std::string(23 * 80, '\0'));
+    }
     w.SSTab1_Click(PageReferences);
     w.cmdRefData_Click(0);
     EXPECT_EQ(w.controls.lstRefSelected.size(), 5u);
@@ -689,6 +691,7 @@ TEST_F(WizardFixture, ReferencesPageRefusesMoreThanFiveHundredDtwReferences)
     for (int k = 0; k < 499; ++k)
         rows += " " + std::to_string(k) + "\t 0\t 3\t 0\tone\t\r\n";
     writeFile(data() / "digits" / "big.lab", rows);
+    writeFile(data() / "digits" / "big.par", std::string(23 * 80, '\0'));
     w.controls.optMode = ModeSpeakRecognizeDtw;
     w.cmdNext_Click();
     w.controls.lstVocIndex = 1;
@@ -720,6 +723,87 @@ TEST_F(WizardFixture, ReferencesPageRefusesMoreThanFiveHundredDtwReferences)
     w.cmdRefData_Click(0);
     EXPECT_EQ(w.controls.lstRefSelected.size(), 3u);
     EXPECT_EQ(host.messages.size(), 2u);
+}
+
+// A recording that cannot be used (a .lab of no bytes, as a take without a
+// word used to leave, or a .lab without its .par) is not offered by any list
+// of recordings; the page names it and says why.  A new recording's name must
+// still differ from it.
+TEST_F(WizardFixture, UnusableRecordingsAreLeftOutOfEveryListAndNamed)
+{
+    makeTree();
+    writeFile(data() / "digits" / "e1.lab", "");
+    writeFile(data() / "digits" / "n1.lab", " 0\t 0\t 3\t 0\tone\t\r\n");
+    writeFile(data() / "digits" / "_strings" / "e2.lab", "");
+    const std::string two = "Not listed because they cannot be used: e1 (e1.lab holds no words), n1 (n1.par is "
+                            "missing). Database Maintenance can delete them.";
+    const std::string oneString =
+        "Not listed because it cannot be used: e2 (e2.lab holds no words). Database Maintenance can delete it.";
+    struct Row {
+        int mode;
+        int page;
+        bool strings;  // word strings of the existing vocabulary
+        std::vector<std::string> listed;
+        std::string note;
+    };
+    const std::vector<std::string> usable{"s1", "s2"};
+    const Row rows[] = {
+        {ModeSignalExploring, PageFile, false, usable, two},
+        {ModeSignalExploring, PageFile, true, {"w1"}, oneString},
+        {ModeDtwMatching, PageFile, false, usable, two},
+        {ModeHmmMatching, PageFile, false, usable, two},
+        {ModePickMatchHmm, PageFile, false, usable, two},
+        {ModePickMatchDtw, PageFile, false, usable, two},
+        {ModeStringsPickMatchHmm, PageFile, true, {"w1"}, oneString},
+        {ModeHmmSequentialParallel, PageFile, false, usable, two},
+        {ModeDtwMatching, PageReferences, false, usable, two},
+        {ModeHmmTraining, PageReferences, false, usable, two},
+        {ModePickMatchDtw, PageReferences, false, usable, two},
+        {ModeSpeakRecognizeDtw, PageReferences, false, usable, two},
+        // Speech Recording lists every name that is taken.
+        {ModeSpeechRecording, PageFile, false, {"e1", "n1", "s1", "s2"}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("mode " + std::to_string(row.mode) + " page " + std::to_string(row.page) +
+                     (row.strings ? " strings" : ""));
+        w.mode = row.mode;
+        w.vocName = "digits";
+        w.controls.optVocab = 0;
+        w.controls.optVocStr = row.strings ? 1 : 0;
+        host.messages.clear();
+        w.SSTab1_Click(row.page);
+        const auto& list = row.page == PageFile ? w.controls.lstFiles : w.controls.lstRefAvailable;
+        EXPECT_EQ(list, row.listed);
+        EXPECT_EQ(w.controls.recordingsNote, row.note);
+        EXPECT_TRUE(host.messages.empty());
+    }
+
+    // Nothing usable at all: the message names what is there and why it
+    // cannot be used, and the page stays.
+    writeFile(data() / "colours" / "c1.lab", "");
+    w.vocName = "colours";
+    w.controls.optVocStr = 0;
+    w.mode = ModeHmmTraining;
+    w.SSTab1_Click(PageReferences);
+    EXPECT_TRUE(w.controls.lstRefAvailable.empty());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "There is no usable recording in the vocabulary colours to train models on. Not "
+                                "listed because it cannot be used: c1 (c1.lab holds no words). Database Maintenance "
+                                "can delete it. Record a new one in the mode Speech Recording.");
+    w.cmdPrevious_Click();
+    host.messages.clear();
+    w.controls.optMode = ModeSignalExploring;
+    w.cmdNext_Click();
+    w.controls.lstVocIndex = indexOf(w.controls.lstVoc, "colours");
+    w.lstVoc_Click();
+    w.cmdNext_Click();
+    ASSERT_EQ(w.currentPage(), PageFile);
+    w.cmdNext_Click();
+    EXPECT_EQ(w.currentPage(), PageFile);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "There is no usable recording in the vocabulary colours. Not listed because it "
+                                "cannot be used: c1 (c1.lab holds no words). Database Maintenance can delete it. "
+                                "Record a new one in the mode Speech Recording.");
 }
 
 TEST_F(WizardFixture, WordStringPreviewShowsTheStringsOfARecording)

@@ -314,8 +314,12 @@ public:
     // Stores the current token under the selected entry; false when there
     // is nothing to store or the store refused it.
     bool miPutWord_Click();
-    // Saves the word data; isSavedData only when the save worked.
+    // Saves the word data; isSavedData only when the save worked.  The
+    // store refuses, saying why, word data without a recorded word.
     bool miSaveVoc_Click();
+    // The word data holds a recorded word, or the last token is one that
+    // miPutWord_Click would store: something the save question could save.
+    bool hasWordToSave() const;
     // Leaves the window after the questions of the mode; false when the user
     // chose to stay.
     bool Exitus();

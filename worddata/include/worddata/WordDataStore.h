@@ -117,7 +117,9 @@ public:
     // replacement fails the files already replaced are put back.  A save cut
     // off between its replacements (a crash) leaves a hidden marker by which
     // Open_Data refuses the mixed set.  Rows whose length reads " 0" are not
-    // written.  0 done; -1 with nothing written and nothing changed.
+    // written.  A table without a word that holds data is not saved (its
+    // files could not be used).  0 done; -1 with nothing written and nothing
+    // changed.
     std::int32_t Save_Data(const std::string& fn);
     // Tests only: called before each staged file replaces its target (step 0
     // the .lab, then the .par and .rec that are written); a non-zero result is
@@ -160,6 +162,8 @@ public:
     std::int32_t PutWordData(std::int32_t i, std::span<const float> v, std::span<const std::int16_t> s,
                              std::int32_t nFrames, const std::string& name);
     std::int32_t PutWordData(const WordData& word);
+    // The words whose length is 1 or more: those a save writes with data.
+    std::int32_t wordsWithData() const;
     // n := number of words; t[k] := name of row k for k = 1..n (t grows as
     // needed; t[0] is not touched).
     void GetWordNames(std::vector<std::string>& t, std::int32_t& n) const;

@@ -194,6 +194,9 @@ struct WizardControls {
     int lstRefAvailableIndex = -1;
     std::vector<std::string> lstRefSelected;
     int lstRefSelectedIndex = -1;
+    // Pages 3 and 4: the recordings left out of the list because they cannot
+    // be used, each with the reason ("" when none was).
+    std::string recordingsNote;
     bool cmdAddEnabled = true;
     bool cmdRemoveEnabled = false;
     // Page 5
@@ -427,6 +430,9 @@ private:
     void nextFromWorkDir();
     void nextFromFeatures();
     void showNoModels(const std::string& why = {});
+    // "There is no recording in the vocabulary ..." (to `purpose`), naming the
+    // recordings left out of the list when there are any.
+    std::string noRecordingText(const std::string& purpose) const;
     void fillVocabularyPreview();
     // RunMode's parts.
     std::string preflightProblem();
@@ -448,6 +454,11 @@ private:
     // where they still are.
     void relistDataPage(const std::string& vocabulary, const std::string& item);
     void reportLine(const std::string& line);
+    // Before a mode's start writes `path`: what is there is kept (or that
+    // nothing is), so that a start that fails half-way can put it back.
+    // False with the reason when the present file cannot be read to be kept.
+    bool keepForUndo(const std::string& path, std::string* error);
+    void undoStart();
 
     WizardHost& m_host;
     ExternalPrograms& m_programs;
@@ -462,6 +473,19 @@ private:
     bool m_hiddenForRunTime = false;  // RunMode's step 1 hid the wizard
     std::optional<std::string> m_newVocabulary;  // the name fixed at Next on page 2
     std::optional<std::string> m_newDirectory;   // the name fixed at Next on page 5
+    // What the running start has written: each file with what it held
+    // before, and the work directory it made.
+    struct StartWrites {
+        struct File {
+            std::string path;
+            bool existed = false;
+            std::string bytes;
+        };
+        bool active = false;
+        std::vector<File> files;
+        std::optional<std::string> newDirectory;  // the name
+    };
+    StartWrites m_startWrites;
 };
 
 // The program's version and the about box's version line,

@@ -165,6 +165,9 @@ private:
     QLabel* m_lblFileName = nullptr;
     QListWidget* m_lstFiles = nullptr;
     QLineEdit* m_txtFileName = nullptr;
+    // Pages 3 and 4: the recordings left out of the list, and why.
+    QLabel* m_fileNote = nullptr;
+    QLabel* m_refNote = nullptr;
     // Page 4
     QListWidget* m_lstRefAvailable = nullptr;
     QListWidget* m_lstRefSelected = nullptr;
