@@ -1,6 +1,7 @@
 // Renders the DTW window into PNGs on a small data tree made in a temporary
 // folder: after a match in each plot style and method (the animation run to
-// its end, and one paused half way), a refused match, speak and recognise,
+// its end, and one paused half way), a refused match, a word recognised while
+// the window was hidden, speak and recognise,
 // the window before any match, and its four dialogs.  Usage: timewarp_render OUTDIR
 #include <QApplication>
 #include <QDir>
@@ -105,11 +106,15 @@ int main(int argc, char** argv)
     match(true);
     shoot("11-itakura-refused");
 
+    // Recognised while the window is hidden, then shown.
     loadMode(8, "");
     dtw.LoadDTW();
+    w.hide();
     tree.writeToken(3, 57);
     std::int32_t word = -1;
     dtw.GetRecogWord(word);
+    dtw.ShowDTW(0);
+    shoot("12a-recognised-while-hidden");
     dtw.state().store.method = kMethodGeneral;
     dtw.state().plotStyle = kPlotMap;
     match(true);
@@ -143,5 +148,5 @@ int main(int argc, char** argv)
                 [&] { w2.menu("mniFeat")->trigger(); });
 
     std::printf("%d pictures written to %s\n", shots, qPrintable(out));
-    return shots == 17 ? 0 : 1;
+    return shots == 18 ? 0 : 1;
 }
