@@ -133,7 +133,7 @@ ControlResult DtwSession::LoadDTW(bool* showModal)
     // configuration that asks for more references than the comparer holds
     // fails the call, with nothing loaded, so the caller can say so.
     if (std::int64_t total = 0; CountReferences(m_state, &total) && total > kMaxReferences) {
-        const std::string text = tooManyReferencesText(total);
+        const std::string text = DtwControl::tooManyReferencesText(total);
         setStatus(" " + text);
         return ControlResult::failure(text);
     }
