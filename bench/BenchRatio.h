@@ -150,7 +150,7 @@ inline bool settled(const PairedRatio& r)
 }
 
 inline constexpr int kRatioRounds = 16;
-inline constexpr int kRatioTries = 3;
+inline constexpr int kRatioTries = 5;
 inline constexpr int kWallTries = 9;
 
 // The rounds of one fast path against its plain reference (the same work).
