@@ -8,7 +8,9 @@
 //   times are the thread's CPU time (time the scheduler gives to other
 //   programs does not count), and the ratio printed is the median of sixteen
 //   rounds' (half before the benchmarks, half after, each round on the next
-//   processor), with their range.
+//   processor), with the spread of the rounds: their middle half (from the
+//   first to the third quartile) against the median.  A ratio whose rounds
+//   spread more than 10 % is printed as unsettled, without a figure.
 
 #include <benchmark/benchmark.h>
 
@@ -92,9 +94,19 @@ inline double threadSeconds()
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
+// Seconds of the monotonic clock: for work that waits (for the disk) as well
+// as computes.
+inline double wallSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 struct PairedRatio {
     double median = 0.0;       // of the rounds' plain / fast ratios
     double low = 0.0, high = 0.0;
+    double lowerQuartile = 0.0, upperQuartile = 0.0;
     int rounds = 0;
     double fastSeconds = 0.0;  // per call, median of the rounds
     double plainSeconds = 0.0;
@@ -109,44 +121,86 @@ inline double medianOf(std::vector<double> v)
     return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
+// The value a fraction q (0..1) of the way through the sorted values,
+// between neighbours in proportion.
+inline double quantileOf(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const double at = q * double(v.size() - 1);
+    const std::size_t k = std::min(v.size() - 1, static_cast<std::size_t>(at));
+    const double f = at - double(k);
+    return k + 1 < v.size() ? v[k] + f * (v[k + 1] - v[k]) : v[k];
+}
+
+// The most the middle half of a ratio's rounds may spread, against their
+// median, for the ratio to count as a figure.
+inline constexpr double kSettledSpread = 0.10;
+
+// The spread of the rounds: their middle half against the median.
+inline double spreadOf(const PairedRatio& r)
+{
+    return r.median > 0.0 ? (r.upperQuartile - r.lowerQuartile) / r.median : 0.0;
+}
+
+inline bool settled(const PairedRatio& r)
+{
+    return r.rounds > 0 && spreadOf(r) <= kSettledSpread;
+}
+
 inline constexpr int kRatioRounds = 16;
-inline constexpr int kRatioTries = 3;
+inline constexpr int kRatioTries = 5;
+inline constexpr int kWallTries = 9;
 
 // The rounds of one fast path against its plain reference (the same work).
-// A round runs the two in turn kRatioTries times (fast first, then plain
-// first, and so on), each time for about 10 ms of CPU time, and takes each
-// one's shortest time per call: a time slice shared with another program
-// (its caches and branch history refilled after every switch) is never the
-// shortest.  Where one call takes more than 30 ms, a round runs each once.
-// The ratio is the median of the rounds' ratios.
+// A round runs the two in turn, kRatioTries times (fast first, then plain
+// first, and so on); each try's plain / fast ratio compares two turns that
+// ran one after the other, and the round's ratio is the median of its tries'.
+// Both sides' turns last equally long, about 10 ms or one call of the slower
+// side, whichever is longer.  So both sides always meet the same machine: a
+// reference whose one call takes 70 ms, timed apart from the fast side or
+// over longer stretches, met a load (the host's other work on its core and
+// caches) that comes and goes within tens of milliseconds, and its rounds
+// wandered while the fast side's did not.  The times printed are each side's
+// shortest per call in a round, the median over the rounds; the ratio is the
+// median of the rounds' ratios.
 class PairTimer {
 public:
-    PairTimer(std::function<void()> fast, std::function<void()> plain, double seconds = 0.01)
-        : m_fast(std::move(fast)), m_plain(std::move(plain))
+    PairTimer(std::function<void()> fast, std::function<void()> plain, double seconds = 0.01, bool wallTime = false,
+              int tries = kRatioTries)
+        : m_fast(std::move(fast)), m_plain(std::move(plain)), m_clock(wallTime ? wallSeconds : threadSeconds),
+          m_tries(tries)
     {
-        // One call of each to warm up, and to size the runs.
-        double longest = 0.0;
-        m_fastCalls = callsFor(m_fast, seconds, &longest);
-        m_plainCalls = callsFor(m_plain, seconds, &longest);
-        m_tries = longest > 0.03 ? 1 : kRatioTries;
+        // One call of each to warm up, and to size the turns.
+        const double fastCall = once(m_fast), plainCall = once(m_plain);
+        const double turn = std::max({seconds, fastCall, plainCall});
+        m_fastCalls = callsFor(fastCall, turn);
+        m_plainCalls = callsFor(plainCall, turn);
     }
 
     void round()
     {
         double f = 1e30, p = 1e30;
+        std::vector<double> pairs;
         for (int k = 0; k < m_tries; ++k, ++m_turn) {
+            double tf, tp;
             if (m_turn % 2 == 0) {
-                f = std::min(f, time(m_fast, m_fastCalls));
-                p = std::min(p, time(m_plain, m_plainCalls));
+                tf = time(m_fast, m_fastCalls);
+                tp = time(m_plain, m_plainCalls);
             } else {
-                p = std::min(p, time(m_plain, m_plainCalls));
-                f = std::min(f, time(m_fast, m_fastCalls));
+                tp = time(m_plain, m_plainCalls);
+                tf = time(m_fast, m_fastCalls);
             }
+            f = std::min(f, tf);
+            p = std::min(p, tp);
+            if (tf > 0.0)
+                pairs.push_back(tp / tf);
         }
         m_fastTimes.push_back(f);
         m_plainTimes.push_back(p);
-        if (f > 0.0)
-            m_ratios.push_back(p / f);
+        if (!pairs.empty())
+            m_ratios.push_back(medianOf(pairs));
     }
 
     PairedRatio result() const
@@ -158,40 +212,54 @@ public:
             out.low = *std::min_element(m_ratios.begin(), m_ratios.end());
             out.high = *std::max_element(m_ratios.begin(), m_ratios.end());
         }
+        out.lowerQuartile = quantileOf(m_ratios, 0.25);
+        out.upperQuartile = quantileOf(m_ratios, 0.75);
         out.fastSeconds = medianOf(m_fastTimes);
         out.plainSeconds = medianOf(m_plainTimes);
         return out;
     }
 
 private:
-    static int callsFor(const std::function<void()>& work, double seconds, double* longest)
+    double once(const std::function<void()>& work) const
     {
-        double t = threadSeconds();
+        const double t = m_clock();
         work();
-        t = threadSeconds() - t;
-        *longest = std::max(*longest, t);
-        return t > 0.0 ? std::max(1, static_cast<int>(seconds / t)) : 1000;
+        return m_clock() - t;
     }
-    static double time(const std::function<void()>& work, int n)
+    static int callsFor(double call, double turn)
     {
-        const double t = threadSeconds();
+        return call > 0.0 ? std::max(1, static_cast<int>(turn / call + 0.5)) : 1000;
+    }
+    double time(const std::function<void()>& work, int n) const
+    {
+        const double t = m_clock();
         for (int i = 0; i < n; ++i)
             work();
-        return (threadSeconds() - t) / n;
+        return (m_clock() - t) / n;
     }
 
     std::function<void()> m_fast, m_plain;
+    double (*m_clock)();
+    int m_tries;
     int m_fastCalls = 1, m_plainCalls = 1;
-    int m_tries = kRatioTries;
     int m_turn = 0;
     std::vector<double> m_ratios, m_fastTimes, m_plainTimes;
 };
 
-// "<label>: <ratio>x ..." of a paired measurement.
-inline void printPairedRatio(const std::string& label, const PairedRatio& r)
+// "<label>: <ratio>x, spread <s> % ..." of a paired measurement, or
+// "<label>: unsettled ..." when its rounds spread too far for a figure.
+inline void printPairedRatio(const std::string& label, const PairedRatio& r, const char* time = "CPU time")
 {
-    std::printf("%s: %.2fx (median of %d rounds, CPU time; rounds %.2f to %.2f; %.4g ms against %.4g ms)\n",
-                label.c_str(), r.median, r.rounds, r.low, r.high, r.fastSeconds * 1e3, r.plainSeconds * 1e3);
+    if (settled(r))
+        std::printf("%s: %.2fx, spread %.1f %% (median of %d rounds, %s; middle half %.2f to %.2f, all %.2f to "
+                    "%.2f; %.4g ms against %.4g ms)\n",
+                    label.c_str(), r.median, 100.0 * spreadOf(r), r.rounds, time, r.lowerQuartile, r.upperQuartile,
+                    r.low, r.high, r.fastSeconds * 1e3, r.plainSeconds * 1e3);
+    else
+        std::printf("%s: unsettled, spread %.1f %% (%d rounds, %s; middle half %.2f to %.2f, all %.2f to %.2f; "
+                    "%.4g ms against %.4g ms)\n",
+                    label.c_str(), 100.0 * spreadOf(r), r.rounds, time, r.lowerQuartile, r.upperQuartile, r.low,
+                    r.high, r.fastSeconds * 1e3, r.plainSeconds * 1e3);
 }
 
 // Runs the benchmark program's paired ratios unless the command line filters
@@ -230,10 +298,12 @@ inline bool initialise(int argc, char** argv)
 }
 
 // One ratio a program prints: its label, and one call of the fast path and
-// of its plain reference (the same work).
+// of its plain reference (the same work); timed in CPU time, or in wall time
+// for work that waits.
 struct RatioPair {
     std::string label;
     std::function<void()> fast, plain;
+    bool wallTime = false;
 };
 
 // The ratios a program prints.  Half their rounds run before the program's
@@ -257,7 +327,11 @@ public:
             return;
         if (m_timers.empty())
             for (const RatioPair& p : m_pairs)
-                m_timers.emplace_back(p.fast, p.plain);
+                // Wall time also counts the time other programs run: its
+                // turns are shorter (less often cut by the scheduler) and
+                // more, so that the shortest of them is one nobody cut.
+                m_timers.emplace_back(p.fast, p.plain, p.wallTime ? 0.003 : 0.01, p.wallTime,
+                                      p.wallTime ? kWallTries : kRatioTries);
         // Each round on the next processor this thread may run on: one
         // processor can be slower than the others for a while (its sibling
         // on the host busy, its caches shared), and a thread tends to stay
@@ -290,7 +364,7 @@ public:
             return;
         std::printf("\n");
         for (std::size_t k = 0; k < m_pairs.size(); ++k)
-            printPairedRatio(m_pairs[k].label, m_timers[k].result());
+            printPairedRatio(m_pairs[k].label, m_timers[k].result(), m_pairs[k].wallTime ? "wall time" : "CPU time");
     }
 
 private:

@@ -1,22 +1,38 @@
-// The run-time loop's work between the token's end key and the result being
-// delivered: the token files x.lb/x.pr written, the DTW comparer's match of
-// the token against every reference (reading the files back), and the result
-// file written, at 10, 100 and 500 references.  The token files are written
-// as now (whole, stamped, no flush to disk) and, as the plain reference, as
-// before (each file flushed to disk before its rename).
+// The run-time loop's whole work between the token's end key and the result
+// being delivered: the token files x.lb/x.pr written, the DTW comparer's match
+// of the token against every reference (reading the files back), and the
+// result file written; at 10, 100 and 500 references, for each of the three
+// warping methods, in a folder on the work folder's disk and in one on a
+// tmpfs (/dev/shm).
+//
+// The present path (the comparer's window hidden, so nothing is drawn; the
+// result file written whole without a flush to disk) against the plain
+// reference of the path as it was (the comparer drawing its pictures as if
+// its window were shown; the result file flushed to disk before its rename).
+// Both give the same word at the same score, checked before anything is
+// timed.  The ratios on the disk are of wall time, since a flush waits for
+// the disk and not for the processor; on the tmpfs nothing waits, and its
+// ratios are of CPU time (steadier on a loaded machine).  Then the present
+// path's latency per word in wall time, median and 90th percentile of single
+// deliveries.
 #include <benchmark/benchmark.h>
 
+#include <sys/statfs.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "common/DataTree.h"
 #include "common/FileNames.h"
 #include "common/ModuleState.h"
@@ -30,8 +46,16 @@ using namespace talvor;
 using namespace talvor::timewarp;
 
 constexpr int kFeatures = 8;  // c1 to c8, as the main road ticks them
+constexpr int kTokenFrames = 55;
 const std::vector<std::string> kDigits = {"zero", "one", "two", "three", "four",
                                           "five", "six", "seven", "eight", "nine"};
+const int kReferenceCounts[] = {10, 100, 500};
+const char kMethods[] = {kMethodGeneral, kMethodItakura, kMethodLinear};
+
+const char* methodName(char m)
+{
+    return m == kMethodGeneral ? "band" : m == kMethodItakura ? "Itakura" : "linear";
+}
 
 std::vector<float> randomFrames(std::mt19937* rng, int frames)
 {
@@ -42,19 +66,54 @@ std::vector<float> randomFrames(std::mt19937* rng, int frames)
     return out;
 }
 
+// Where the program folders go: "disk", a folder beside this program (in the
+// work folder), and "tmpfs", /dev/shm when it is one.
+struct Medium {
+    std::string name;
+    std::string folder;
+};
+
+std::vector<Medium> media()
+{
+    std::vector<Medium> out;
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    out.push_back({"disk", ec ? std::string(".") : self.parent_path().string()});
+    struct statfs fs{};
+    constexpr long kTmpfsMagic = 0x01021994;
+    if (::statfs("/dev/shm", &fs) == 0 && long(fs.f_type) == kTmpfsMagic)
+        out.push_back({"tmpfs", "/dev/shm"});
+    else
+        std::printf("/dev/shm is not a tmpfs here: the tmpfs figures are left out\n");
+    return out;
+}
+
+// The result file as it was written before: whole, and flushed to disk
+// before its rename.
+bool writeResultFileFlushed(const std::string& programFolder, const std::string& name, const std::string& word,
+                            std::string* error)
+{
+    const std::string path = resultFilePath(programFolder, name, error);
+    std::string text;
+    if (path.empty() || !resultFileText(word, &text) || !resultFileProblem(path).empty())
+        return false;
+    return writeFileWhole(path, text, error, FileFlush::ToDisk);
+}
+
 // A program folder with `references` random references in one word set, the
-// DTW comparer configured on it for "Speak & Recognize (DTW)", and a token.
+// DTW comparer configured on it for "Speak & Recognize (DTW)" with one
+// method, and a token.
 class Workload {
 public:
-    explicit Workload(int references)
+    Workload(const std::string& parent, int references, char method)
     {
-        char pattern[] = "/tmp/talvor-bench-XXXXXX";
-        m_dir = ::mkdtemp(pattern) ? pattern : "";
+        std::string pattern = parent + "/talvor-bench-XXXXXX";
+        m_dir = ::mkdtemp(pattern.data()) ? pattern : "";
         DataTree tree(m_dir);
         std::string error;
         if (m_dir.empty() || !tree.createVocabulary("digits", kDigits, &error) ||
             !tree.createWorkFolder("digits", "dtw", &error)) {
-            std::fprintf(stderr, "cannot make the program folder: %s\n", error.c_str());
+            std::fprintf(stderr, "cannot make the program folder in %s: %s\n", parent.c_str(), error.c_str());
             std::exit(1);
         }
         m_work = tree.workFolder("digits", "dtw");
@@ -72,7 +131,7 @@ public:
             std::fprintf(stderr, "%s\n", error.c_str());
             std::exit(1);
         }
-        m_token = randomFrames(&rng, 55);
+        m_token = randomFrames(&rng, kTokenFrames);
         InitDtwDefaults(m_state);
         m_state.appPath = m_dir;
         m_session = std::make_unique<timewarp::DtwSession>(m_state, m_module);
@@ -85,31 +144,29 @@ public:
             std::fprintf(stderr, "the DTW comparer refused its set-up\n");
             std::exit(1);
         }
+        m_state.store.method = method;
     }
     ~Workload() { std::filesystem::remove_all(m_dir); }
 
-    // The token written, matched and its word written as the result; the
-    // recognised word's index.
-    int deliver(bool flushed)
+    // The token written, matched and its word written as the result: now
+    // (`before` false) or as before.  The recognised word's index and score.
+    std::pair<int, float> deliver(bool before)
     {
-        const WordSetEntry word{1, 0, 55, 0};
-        const std::string lb = joinPath(m_work, "x.lb"), pr = joinPath(m_work, "x.pr");
+        const WordSetEntry word{1, 0, kTokenFrames, 0};
         std::string error;
-        bool written;
-        if (flushed) {
-            // As before: each file flushed to disk, no stamp.
-            written = writeFeatureFile(pr, m_token, &error) &&
-                      writeLabelFile(lb, std::span<const WordSetEntry>(&word, 1), LabelFileSpacing::Token, &error);
-        } else {
-            written = writeTokenWordSet(lb, pr, word, kFeatures, m_token, &error);
-        }
+        m_session->setShown(before);
         std::int32_t index = -1;
-        if (!written || !m_session->GetRecogWord(index) || index < 0 ||
-            !writeResultFile(m_dir, "result.txt", kDigits[std::size_t(index)], &error)) {
+        const bool matched = writeTokenWordSet(joinPath(m_work, "x.lb"), joinPath(m_work, "x.pr"), word, kFeatures,
+                                               m_token, &error) &&
+                             m_session->GetRecogWord(index) && index >= 0;
+        const bool written =
+            matched && (before ? writeResultFileFlushed(m_dir, "result.txt", kDigits[std::size_t(index)], &error)
+                               : writeResultFile(m_dir, "result.txt", kDigits[std::size_t(index)], &error));
+        if (!written) {
             std::fprintf(stderr, "the result was not delivered: %s\n", error.c_str());
             std::exit(1);
         }
-        return index;
+        return {index, m_state.store.best.score};
     }
 
 private:
@@ -120,69 +177,55 @@ private:
     std::unique_ptr<timewarp::DtwSession> m_session;
 };
 
-Workload& workload(int references)
+using Key = std::tuple<std::string, int, char>;  // medium, references, method
+
+std::map<Key, std::unique_ptr<Workload>>& workloads()
 {
-    static std::map<int, std::unique_ptr<Workload>> loads;
-    auto& w = loads[references];
-    if (!w) {
-        w = std::make_unique<Workload>(references);
-        // Both ways of writing the token lead to the same word.
-        if (w->deliver(true) != w->deliver(false)) {
-            std::fprintf(stderr, "the two token writers gave different results\n");
-            std::exit(1);
-        }
-    }
-    return *w;
+    static std::map<Key, std::unique_ptr<Workload>> loads;
+    return loads;
 }
 
-void BM_TokenToResult(benchmark::State& state)
+// Every workload, each checked first: both paths give the same word at the
+// same score, bit for bit.
+void makeWorkloads(const std::vector<Medium>& where)
 {
-    Workload& w = workload(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(w.deliver(false));
-}
-
-void BM_TokenToResultFlushed(benchmark::State& state)
-{
-    Workload& w = workload(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(w.deliver(true));
-}
-
-BENCHMARK(BM_TokenToResult)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TokenToResultFlushed)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
-
-// The ratio of the plain reference's latency to the present one's, in wall
-// time: the flush waits for the disk, not for the processor, so CPU time
-// would hide what it costs.  Rounds of 20 deliveries of each in turn; the
-// median of the rounds' ratios, with their range.
-void printWallRatios()
-{
-    using Clock = std::chrono::steady_clock;
-    std::printf("\nlatency from the token's end key to the result file (wall time, median of 9 rounds):\n");
-    for (int references : {10, 100, 500}) {
-        Workload& w = workload(references);
-        std::vector<double> ratios, fastMs, plainMs;
-        for (int round = 0; round < 9; ++round) {
-            double t[2] = {0, 0};
-            for (int k = 0; k < 2; ++k) {
-                const bool flushed = (k + round) % 2 == 1;
-                const auto start = Clock::now();
-                for (int n = 0; n < 20; ++n)
-                    benchmark::DoNotOptimize(w.deliver(flushed));
-                t[flushed ? 1 : 0] = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / 20;
+    for (const Medium& m : where)
+        for (int references : kReferenceCounts)
+            for (char method : kMethods) {
+                auto w = std::make_unique<Workload>(m.folder, references, method);
+                const auto now = w->deliver(false), before = w->deliver(true);
+                if (now.first != before.first || std::memcmp(&now.second, &before.second, sizeof(float)) != 0) {
+                    std::fprintf(stderr, "%s, %d references, %s: the two paths gave different results\n",
+                                 m.name.c_str(), references, methodName(method));
+                    std::exit(1);
+                }
+                workloads()[{m.name, references, method}] = std::move(w);
             }
-            fastMs.push_back(t[0]);
-            plainMs.push_back(t[1]);
-            ratios.push_back(t[1] / t[0]);
+    std::printf("both paths give the same word at the same score bit for bit, for every case\n");
+}
+
+void BM_TokenToResult(benchmark::State& state, Workload* w, bool before)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w->deliver(before));
+}
+
+// The present path's latency of single deliveries: median and 90th percentile.
+void printLatencies()
+{
+    constexpr int kDeliveries = 101;
+    std::printf("\nlatency per word from the token's end key to the result file (wall time, %d deliveries):\n",
+                kDeliveries);
+    for (const auto& [key, w] : workloads()) {
+        const auto& [medium, references, method] = key;
+        std::vector<double> ms;
+        for (int n = 0; n < kDeliveries; ++n) {
+            const double t = bench::wallSeconds();
+            benchmark::DoNotOptimize(w->deliver(false));
+            ms.push_back((bench::wallSeconds() - t) * 1e3);
         }
-        auto median = [](std::vector<double> v) {
-            std::sort(v.begin(), v.end());
-            return v[v.size() / 2];
-        };
-        std::printf("  %3d references: %.2f ms, flushed token files %.2f ms: %.1fx (rounds %.1f to %.1f)\n",
-                    references, median(fastMs), median(plainMs), median(ratios),
-                    *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+        std::printf("  %-5s %3d references, %-7s median %.3f ms, 90th percentile %.3f ms\n", medium.c_str(),
+                    references, methodName(method), bench::quantileOf(ms, 0.5), bench::quantileOf(ms, 0.9));
     }
 }
 
@@ -190,9 +233,35 @@ void printWallRatios()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    printWallRatios();
+    if (!bench::initialise(argc, argv))
+        return 1;
+    makeWorkloads(media());
+    std::vector<bench::RatioPair> pairs;
+    for (const auto& [key, w] : workloads()) {
+        const auto& [medium, references, method] = key;
+        const std::string tag = medium + "/" + std::to_string(references) + "/" + methodName(method);
+        Workload* load = w.get();
+        if (method == kMethodGeneral) {
+            benchmark::RegisterBenchmark(("now/" + tag).c_str(), BM_TokenToResult, load, false)
+                ->Unit(benchmark::kMicrosecond)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark(("before/" + tag).c_str(), BM_TokenToResult, load, true)
+                ->Unit(benchmark::kMicrosecond)
+                ->UseRealTime();
+        }
+        pairs.push_back({"token to result, " + tag + ": before / now",
+                         [load] { benchmark::DoNotOptimize(load->deliver(false)); },
+                         [load] { benchmark::DoNotOptimize(load->deliver(true)); }, medium == "disk"});
+    }
+    bench::Ratios ratios(argc, argv, pairs);
+    ratios.run(bench::Ratios::Phase::Before);
+    bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    ratios.run(bench::Ratios::Phase::After);
+    ratios.print();
+    if (bench::ratiosWanted(argc, argv))
+        printLatencies();
+    workloads().clear();
     benchmark::Shutdown();
     return 0;
 }

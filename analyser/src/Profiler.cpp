@@ -62,12 +62,6 @@ bool CopyIntegerBlock(std::span<std::int16_t> dst, std::int64_t dstStart, std::i
     return true;
 }
 
-std::string tokenLabelText(std::int32_t frames)
-{
-    const WordSetEntry word{1, 0, frames, 0};
-    return labelFileText(std::span<const WordSetEntry>(&word, 1), LabelFileSpacing::Token);
-}
-
 Profiler::Profiler(AnalyserEngine& engine, ProfilerHost& host, ModuleState& module)
     : sampleBuf(kSampleBufSize, 0),
       featureBuf(kFeatureBufSize, 0.0f),

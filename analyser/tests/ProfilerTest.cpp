@@ -315,7 +315,6 @@ TEST(SaveLbPr, WritesTheTokenFromItsStartFrame)
             for (int j : r.features)
                 ASSERT_EQ(values[k++], featureValue(f, j));
     }
-    EXPECT_EQ(tokenLabelText(50), " 1 \r\n 1  0  50  0 \r\n");
 }
 
 TEST(SaveLbPr, ExampleTokenGivesFourHundredBytes)

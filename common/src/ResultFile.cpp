@@ -112,7 +112,9 @@ bool writeResultFile(const std::string& programFolder, const std::string& name, 
             *error = "the result file " + path + " " + problem;
         return false;
     }
-    return writeFileWhole(path, text, error);
+    // A message read and deleted within a poll: whole (the rename), but not
+    // worth a wait for the disk.
+    return writeFileWhole(path, text, error, FileFlush::Skip);
 }
 
 bool removeLeftoverResultFile(const std::string& path, std::string* error)

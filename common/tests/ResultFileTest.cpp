@@ -1,6 +1,9 @@
 #include "common/ResultFile.h"
 
+#include <atomic>
+#include <dlfcn.h>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -10,10 +13,23 @@
 
 #include "common/FileNames.h"
 #include "common/TabulaTextFile.h"
+#include "common/WordSetFile.h"
 #include "testing/TempDir.h"
 
 using namespace talvor;
 namespace fs = std::filesystem;
+
+// Every fsync of this test program passes through here and is counted, so a
+// test can tell which writers wait for the disk.
+static std::atomic<int> g_fsyncCalls{0};
+
+extern "C" int fsync(int fd)
+{
+    ++g_fsyncCalls;
+    using Fsync = int (*)(int);
+    static const auto real = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+    return real ? real(fd) : 0;
+}
 
 namespace {
 
@@ -105,6 +121,41 @@ TEST(ResultFile, WriteReplacesTheWholeFileAndNeverTouchesTheCurrentFolder)
     EXPECT_FALSE(fs::exists(elsewhere.path() + "/result.txt"));
     // Nothing else is left beside it (no temporary files).
     EXPECT_EQ(std::distance(fs::directory_iterator(program.path()), fs::directory_iterator()), 1);
+}
+
+// The result file is a message read and deleted within a poll: written whole
+// but without waiting for the disk, as the recorded token is; a file that
+// holds the user's data waits for it.
+TEST(ResultFile, IsWrittenWithoutWaitingForTheDiskUnlikeTheUsersFiles)
+{
+    test::TempDir program;
+    const std::string dir = program.path();
+    const WordSetEntry word{1, 0, 2, 0};
+    const std::vector<float> values = {1.0f, 2.0f, 3.0f, 4.0f};
+    struct Row {
+        const char* what;
+        std::function<bool()> write;
+        bool flushed;
+    };
+    const Row rows[] = {
+        {"the result file", [&] { return writeResultFile(dir, "result.txt", "seven"); }, false},
+        {"the recorded token",
+         [&] { return writeTokenWordSet(dir + "/x.lb", dir + "/x.pr", word, 2, values); }, false},
+        {"a word set",
+         [&] {
+             return writeWordSet(dir + "/refs.lb", dir + "/refs.pr", std::span<const WordSetEntry>(&word, 1), 2,
+                                 values, LabelFileSpacing::WordSet);
+         },
+         true},
+        {"a file written whole", [&] { return writeFileWhole(dir + "/notes.txt", "kept\r\n"); }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const int before = g_fsyncCalls;
+        ASSERT_TRUE(row.write());
+        EXPECT_EQ(g_fsyncCalls > before, row.flushed);
+    }
+    EXPECT_EQ(slurp(dir + "/result.txt"), "seven\r\n");
 }
 
 TEST(ResultFile, FailuresSayWhyAndKeepTheEarlierResult)

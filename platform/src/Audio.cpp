@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <initializer_list>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "AudioInternal.h"
@@ -90,32 +93,47 @@ std::string envValue(const char* name)
     return v ? std::string(v) : std::string();
 }
 
+// The index in `choices` of the text the environment variable `name` holds.
+// Unset or empty gives 0, the default; any other text gives 0 too, after one
+// line on standard error (once per variable) that names the choices.
+std::size_t choiceFromEnvironment(const char* name, std::initializer_list<const char*> choices)
+{
+    const std::string v = envValue(name);
+    std::size_t k = 0;
+    for (const char* choice : choices) {
+        if (v == choice)
+            return k;
+        ++k;
+    }
+    if (!v.empty()) {
+        static std::mutex mutex;
+        static std::set<std::string> warned;
+        const std::lock_guard lock(mutex);
+        if (warned.insert(name).second) {
+            std::string list;
+            k = 0;
+            for (const char* choice : choices) {
+                if (k > 0)
+                    list += k + 1 == choices.size() ? " or " : ", ";
+                list += std::string("\"") + choice + "\"";
+                ++k;
+            }
+            std::cerr << name << "=" << v << " is not " << list << "; using " << *choices.begin() << "\n";
+        }
+    }
+    return 0;
+}
+
 Pace paceFromEnvironment()
 {
-    const std::string v = envValue("TALVOR_AUDIO_PACE");
-    if (v == "fast")
-        return Pace::Fast;
-    if (!v.empty() && v != "realtime") {
-        static std::once_flag warned;
-        std::call_once(warned, [&]() {
-            std::cerr << "TALVOR_AUDIO_PACE=" << v << " is not \"realtime\" or \"fast\"; using realtime\n";
-        });
-    }
-    return Pace::RealTime;
+    return choiceFromEnvironment("TALVOR_AUDIO_PACE", {"realtime", "fast"}) == 1 ? Pace::Fast : Pace::RealTime;
 }
 
 InputMode inputModeFromEnvironment()
 {
-    const std::string v = envValue("TALVOR_AUDIO_IN_MODE");
-    if (v == "continuous")
-        return InputMode::Continuous;
-    if (!v.empty() && v != "per-recording") {
-        static std::once_flag warned;
-        std::call_once(warned, [&]() {
-            std::cerr << "TALVOR_AUDIO_IN_MODE=" << v << " is not \"per-recording\" or \"continuous\"; using per-recording\n";
-        });
-    }
-    return InputMode::PerRecording;
+    return choiceFromEnvironment("TALVOR_AUDIO_IN_MODE", {"per-recording", "continuous"}) == 1
+               ? InputMode::Continuous
+               : InputMode::PerRecording;
 }
 
 }  // namespace

@@ -248,12 +248,6 @@ bool CountReferences(const DtwComparerState& state, std::int64_t* total, std::st
     return true;
 }
 
-std::string tooManyReferencesText(std::int64_t total)
-{
-    return "The reference files make " + std::to_string(total) + " references; the DTW comparer takes at most "
-           + std::to_string(kMaxReferences) + ".";
-}
-
 bool LoadRecordedWord(DtwComparerState& state, std::string* error)
 {
     CheckedSet word;

@@ -146,7 +146,7 @@ ControlResult DtwSession::LoadDTW(bool* showModal)
     // configuration that asks for more references than the comparer holds
     // fails the call, with nothing loaded, so the caller can say so.
     if (std::int64_t total = 0; CountReferences(m_state, &total) && total > kMaxReferences) {
-        const std::string text = tooManyReferencesText(total);
+        const std::string text = DtwControl::tooManyReferencesText(total);
         setStatus(" " + text);
         return ControlResult::failure(text);
     }
@@ -189,7 +189,7 @@ ControlResult DtwSession::SetPMword(std::int32_t i)
     loadTest(int(w));
     PrintStatusToMatch();
     DrawTestVector();
-    m_pictures.dtw.clear();
+    drawOrDefer(kPendingPlot);
     showBestReference();
     return ControlResult::success();
 }
@@ -299,9 +299,7 @@ bool DtwSession::pairValid() const
 void DtwSession::FormLoad()
 {
     stopAnimation();
-    for (Canvas* c : {&m_pictures.test, &m_pictures.ref, &m_pictures.dtw, &m_pictures.testWarp, &m_pictures.refWarp,
-                      &m_pictures.dist, &m_pictures.bar})
-        c->clear();
+    drawOrDefer(kPendingTest | kPendingRef | kPendingPlot | kPendingWarp);
     m_replay = PathReplay{};
     m_labels = DtwLabels{};
     const char* title = methodTitle(m_state.store.method);
@@ -356,10 +354,27 @@ void DtwSession::PrintStatusMatched()
 
 void DtwSession::DrawTestVector()
 {
+    m_labels.featName[0] = displayedFeatureName(m_state).name;
+    m_labels.testName = m_state.mode == 8 ? "RECORDING" : m_state.testWordText;
+    m_labels.testFrames = m_testValid ? std::to_string(m_state.store.N) : "";
+    drawOrDefer(kPendingTest);
+    clearWarpPictures();
+}
+
+void DtwSession::DrawRefVector()
+{
+    m_labels.featName[1] = displayedFeatureName(m_state).name;
+    m_labels.refName = m_state.referenceWordText;
+    m_labels.refFrames = m_refValid ? std::to_string(m_state.store.M) : "";
+    drawOrDefer(kPendingRef);
+    clearWarpPictures();
+}
+
+void DtwSession::drawTestTrack()
+{
     Canvas& c = m_pictures.test;
     c.clear();
     const DtwFeatureName& feature = displayedFeatureName(m_state);
-    m_labels.featName[0] = feature.name;
     const int N = m_state.store.N;
     c.setScale(trackScale(feature, N));
     if (m_testValid && N >= 1) {
@@ -367,17 +382,13 @@ void DtwSession::DrawTestVector()
         for (int i = 2; i <= N && i <= kMaxFrames; ++i)
             c.lineTo(i, m_state.testTrack[std::size_t(i)], kTestTrackColor);
     }
-    m_labels.testName = m_state.mode == 8 ? "RECORDING" : m_state.testWordText;
-    m_labels.testFrames = m_testValid ? std::to_string(N) : "";
-    clearWarpPictures();
 }
 
-void DtwSession::DrawRefVector()
+void DtwSession::drawRefTrack()
 {
     Canvas& c = m_pictures.ref;
     c.clear();
     const DtwFeatureName& feature = displayedFeatureName(m_state);
-    m_labels.featName[1] = feature.name;
     const int M = m_state.store.M;
     c.setScale(trackScale(feature, M));
     if (m_refValid && M >= 1) {
@@ -385,9 +396,40 @@ void DtwSession::DrawRefVector()
         for (int j = 2; j <= M && j <= kMaxFrames; ++j)
             c.lineTo(j, m_state.referenceTrack[std::size_t(j)], kRefTrackColor);
     }
-    m_labels.refName = m_state.referenceWordText;
-    m_labels.refFrames = m_refValid ? std::to_string(M) : "";
-    clearWarpPictures();
+}
+
+void DtwSession::drawOrDefer(unsigned which)
+{
+    if (!m_shown) {
+        m_pending |= which;
+        return;
+    }
+    if (which & kPendingTest)
+        drawTestTrack();
+    if (which & kPendingRef)
+        drawRefTrack();
+    if (which & kPendingPlot)
+        m_pictures.dtw.clear();
+    if (which & kPendingWarp)
+        for (Canvas* c : {&m_pictures.testWarp, &m_pictures.refWarp, &m_pictures.bar, &m_pictures.dist})
+            c->clear();
+}
+
+void DtwSession::drawPending()
+{
+    const unsigned which = m_pending;
+    m_pending = 0;
+    const bool shown = m_shown;
+    m_shown = true;
+    drawOrDefer(which);
+    m_shown = shown;
+}
+
+void DtwSession::setShown(bool shown)
+{
+    m_shown = shown;
+    if (shown)
+        drawPending();
 }
 
 bool DtwSession::Reference()
@@ -400,7 +442,7 @@ bool DtwSession::Reference()
     PrintStatusToMatch();
     DrawRefVector();
     DrawTestVector();
-    m_pictures.dtw.clear();
+    drawOrDefer(kPendingPlot);
     return true;
 }
 
@@ -418,16 +460,13 @@ bool DtwSession::NextWord()
     loadTest(w);
     PrintStatusToMatch();
     DrawTestVector();
-    m_pictures.dtw.clear();
+    drawOrDefer(kPendingPlot);
     return true;
 }
 
 void DtwSession::clearWarpPictures()
 {
-    m_pictures.testWarp.clear();
-    m_pictures.refWarp.clear();
-    m_pictures.bar.clear();
-    m_pictures.dist.clear();
+    drawOrDefer(kPendingWarp);
     m_labels.distance.clear();
     m_labels.warpTestFrames.clear();
     m_labels.warpRefFrames.clear();
@@ -450,6 +489,8 @@ void DtwSession::cmdMatch()
                                : " There is no reference to match: load or choose a reference first.");
         return;
     }
+    // What was left undrawn comes first: the match draws over it.
+    drawPending();
     m_animation.beginMatch();
     try {
         matchBody();
@@ -549,6 +590,7 @@ void DtwSession::drawPathStep()
     PathStep s;
     if (!m_replay.step(&s))
         return;
+    drawPending();
     Canvas& dtw = m_pictures.dtw;
     if (m_plotStyleDrawn == kPlot3D) {
         if (m_projected.visible[std::size_t(s.k)])

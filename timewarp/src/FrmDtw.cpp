@@ -452,11 +452,19 @@ void FrmDtw::closeEvent(QCloseEvent* event)
         cmdSpeak_Click();
 }
 
+void FrmDtw::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_session.setShown(true);
+    refresh();
+}
+
 void FrmDtw::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
+    m_session.setShown(false);
     m_session.stopAnimation();
     m_timer.stop();
     refresh();

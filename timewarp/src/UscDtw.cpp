@@ -73,7 +73,8 @@ void UscDtw::unloadWindow()
 
 void UscDtw::refreshWindow()
 {
-    if (m_window)
+    // A hidden window shows the session afresh when it is shown again.
+    if (m_window && m_window->isVisible())
         m_window->refresh();
 }
 
@@ -128,8 +129,9 @@ ControlResult UscDtw::LoadDTW()
         return r;
     if (m_window) {
         m_window->setWindowTitle(QString::fromStdString(m_session->windowCaption()));
-        m_window->refresh();
-        if (!m_window->isVisible())
+        if (m_window->isVisible())
+            m_window->refresh();
+        else
             m_window->centre();
     }
     if (!modal)

@@ -216,8 +216,8 @@ TEST_F(Session, MoreThanFiveHundredReferencesFailLoadDtwWithNothingLoaded)
         ASSERT_TRUE(loadMode(8, "x", row.refs).ok);
         const ControlResult r = session().LoadDTW(&modal);
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, std::string("The reference files make ") + row.total +
-                               " references; the DTW comparer takes at most 500.");
+        EXPECT_EQ(r.error, std::string("The reference files hold ") + row.total +
+                               " words; the DTW comparer takes at most 500 references. Choose fewer files.");
         EXPECT_NE(session().labels().statusLine.find(r.error), std::string::npos);
         // Nothing of the refused sets was loaded.
         EXPECT_EQ(store().referenceTotal, 10);

@@ -1,6 +1,6 @@
 // The DTW window and its control offscreen: the plot's pixels after a
-// replay, the modal show, Exit and reload, the close box, the path timer and
-// Save Picture.
+// replay, the modal show, Exit and reload, the close box, the path timer,
+// Save Picture, and recognition while the window is hidden.
 #include <QApplication>
 #include <QImage>
 #include <QPointer>
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "DtwTree.h"
 #include "platform/Colors.h"
@@ -46,11 +47,11 @@ public:
         return *dtw.window();
     }
 
-    void replayToTheEnd(FrmDtw& w)
+    static void replayToTheEnd(FrmDtw& w)
     {
         w.cmdMatch_Click();
-        ASSERT_EQ(dtw.session().animationState(), AnimationState::Animating);
-        while (dtw.session().animationState() == AnimationState::Animating)
+        ASSERT_EQ(w.session().animationState(), AnimationState::Animating);
+        while (w.session().animationState() == AnimationState::Animating)
             w.timerTick();
     }
 
@@ -321,6 +322,94 @@ TEST_F(Window, SavePictureWritesABitmapOrSaysItCannot)
             EXPECT_FALSE(std::filesystem::exists(tree.app() + "/" + n.typed));
     }
     EXPECT_EQ(dialogs.shown.size(), 8u);  // no failure message
+}
+
+// Run-time recognition with the window hidden (never made, or hidden after a
+// match of its own) draws nothing; showing the window then shows the pictures
+// and labels of the same recognition made while a window was shown, and the
+// same word at the same score.  A match of that pair afterwards draws the
+// same plot in both.
+TEST_F(Window, RecognitionWhileHiddenDrawsWhenTheWindowIsShown)
+{
+    const char* const pictures[] = {"picTest", "picRef", "picDtw", "picTestWarp", "picRefWarp", "picDist", "picCurBar"};
+    const char* const labels[] = {"lblFeatName0", "lblFeatName1",    "lblTestName",       "lblRefName",
+                                  "lblTestFrames", "lblRefFrames",   "lblDtwCaption",     "lblDistance",
+                                  "lblWarpTestFrames", "lblWarpRefFrames", "lblStatusLine"};
+    auto canvases = [](UscDtw& c) {
+        DtwPictures& p = c.session().pictures();
+        return std::vector<const Canvas*>{&p.test, &p.ref, &p.dtw, &p.testWarp, &p.refWarp, &p.dist, &p.bar};
+    };
+    auto expectSameWindow = [&](UscDtw& shown, UscDtw& hidden) {
+        const auto a = canvases(shown), b = canvases(hidden);
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            SCOPED_TRACE(pictures[k]);
+            EXPECT_TRUE(a[k]->pixels() == b[k]->pixels());
+            ASSERT_EQ(a[k]->texts().size(), b[k]->texts().size());
+            for (std::size_t t = 0; t < a[k]->texts().size(); ++t)
+                EXPECT_EQ(a[k]->texts()[t].text, b[k]->texts()[t].text);
+            EXPECT_EQ(shown.window()->picture(pictures[k])->grab().toImage(),
+                      hidden.window()->picture(pictures[k])->grab().toImage());
+        }
+        for (const char* l : labels)
+            EXPECT_EQ(shown.window()->label(l)->text(), hidden.window()->label(l)->text()) << l;
+    };
+
+    struct Row {
+        const char* what;
+        std::function<void(UscDtw&)> before;  // what the hidden control went through first
+    };
+    const Row rows[] = {
+        {"no window made yet", [](UscDtw&) {}},
+        {"the window hidden after a match",
+         [this](UscDtw& c) {
+             tree.writeToken(1, 52);
+             std::int32_t w = -1;
+             ASSERT_TRUE(c.ShowDTW(0).ok);
+             ASSERT_TRUE(c.GetRecogWord(w).ok);
+             replayToTheEnd(*c.window());
+             c.window()->hide();
+             ASSERT_FALSE(c.window()->isVisible());
+         }},
+    };
+    for (const Row& row : rows) {
+        for (char method : {kMethodGeneral, kMethodItakura, kMethodLinear}) {
+            SCOPED_TRACE(testing::Message() << row.what << ", method " << method);
+            UscDtw hidden, shown;
+            for (UscDtw* c : {&hidden, &shown}) {
+                ASSERT_TRUE(c->SetAppPath(tree.app()).ok);
+                const auto flags = DtwTree::flags();
+                ASSERT_TRUE(c->LoadMode(8, "digits", "dtw1", DtwTree::kFeat, flags, {"refa", "refb"}, "").ok);
+                ASSERT_TRUE(c->LoadDTW().ok);
+                c->state().store.method = method;
+                c->state().plotStyle = kPlotMap;
+            }
+            row.before(hidden);
+            ASSERT_TRUE(shown.ShowDTW(0).ok);
+
+            tree.writeToken(3, 57);
+            std::vector<std::uint64_t> revisions;
+            for (const Canvas* c : canvases(hidden))
+                revisions.push_back(c->revision());
+            std::int32_t seenWord = -1, hiddenWord = -1;
+            ASSERT_TRUE(shown.GetRecogWord(seenWord).ok);
+            ASSERT_TRUE(hidden.GetRecogWord(hiddenWord).ok);
+            EXPECT_EQ(hiddenWord, seenWord);
+            EXPECT_EQ(hiddenWord, 3);
+            EXPECT_EQ(hidden.state().store.best.score, shown.state().store.best.score);
+            EXPECT_EQ(hidden.state().store.best.reference, shown.state().store.best.reference);
+            // Nothing was drawn.
+            const auto after = canvases(hidden);
+            for (std::size_t k = 0; k < after.size(); ++k)
+                EXPECT_EQ(after[k]->revision(), revisions[k]) << pictures[k];
+
+            ASSERT_TRUE(hidden.ShowDTW(0).ok);
+            expectSameWindow(shown, hidden);
+
+            replayToTheEnd(*shown.window());
+            replayToTheEnd(*hidden.window());
+            expectSameWindow(shown, hidden);
+        }
+    }
 }
 
 TEST_F(Window, ControlVersionAndRecognitionWithoutAWindow)

@@ -1,8 +1,9 @@
 // Renders the DTW window into PNGs on a small data tree made in a temporary
 // folder: after a match in each plot style and method (the animation run to
-// its end, and one paused half way), a refused match, speak and recognise,
-// the window before any match, and its four dialogs (reference selection
-// also with refused references).  Usage: timewarp_render OUTDIR
+// its end, and one paused half way), a refused match, a word recognised while
+// the window was hidden, speak and recognise, the window before any match, and
+// its four dialogs (reference selection also with refused references).
+// Usage: timewarp_render OUTDIR
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -106,11 +107,15 @@ int main(int argc, char** argv)
     match(true);
     shoot("11-itakura-refused");
 
+    // Recognised while the window is hidden, then shown.
     loadMode(8, "");
     dtw.LoadDTW();
+    w.hide();
     tree.writeToken(3, 57);
     std::int32_t word = -1;
     dtw.GetRecogWord(word);
+    dtw.ShowDTW(0);
+    shoot("12a-recognised-while-hidden");
     dtw.state().store.method = kMethodGeneral;
     dtw.state().plotStyle = kPlotMap;
     match(true);

@@ -422,16 +422,6 @@ std::int64_t Wizard::referenceWordCount(const std::vector<std::string>& files) c
     return total;
 }
 
-namespace {
-
-std::string tooManyReferenceWordsText(std::int64_t words)
-{
-    return "These reference files hold " + std::to_string(words) + " words; the DTW comparer takes at most " +
-           std::to_string(kMaxReferenceWordsDtw) + " references. Choose fewer files.";
-}
-
-}  // namespace
-
 void Wizard::cmdAdd_Click()
 {
     WizardControls& c = controls;
@@ -444,8 +434,8 @@ void Wizard::cmdAdd_Click()
     if (isNew && mode != ModeHmmTraining) {
         std::vector<std::string> wanted = c.lstRefSelected;
         wanted.push_back(f);
-        if (const std::int64_t words = referenceWordCount(wanted); words > kMaxReferenceWordsDtw) {
-            m_host.messageBox(tooManyReferenceWordsText(words), MessageIcon::Exclamation);
+        if (const std::int64_t words = referenceWordCount(wanted); words > DtwControl::kMaxReferences) {
+            m_host.messageBox(DtwControl::tooManyReferencesText(words), MessageIcon::Exclamation);
             return;
         }
     }
@@ -484,8 +474,8 @@ void Wizard::cmdRefData_Click(int index)
                                                                      : std::size_t(kMaxReferencesDtw));
         const std::vector<std::string> wanted(c.lstRefAvailable.begin(), c.lstRefAvailable.begin() + std::ptrdiff_t(m));
         if (mode != ModeHmmTraining) {
-            if (const std::int64_t words = referenceWordCount(wanted); words > kMaxReferenceWordsDtw) {
-                m_host.messageBox(tooManyReferenceWordsText(words), MessageIcon::Exclamation);
+            if (const std::int64_t words = referenceWordCount(wanted); words > DtwControl::kMaxReferences) {
+                m_host.messageBox(DtwControl::tooManyReferencesText(words), MessageIcon::Exclamation);
                 return;
             }
         }

@@ -711,7 +711,7 @@ TEST_F(WizardFixture, ReferencesPageRefusesMoreThanFiveHundredDtwReferences)
     add("s2");  // 501: refused, and the box says how many
     EXPECT_EQ(w.controls.lstRefSelected, (std::vector<std::string>{"big", "s1"}));
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0], "These reference files hold 501 words; the DTW comparer takes at most 500 "
+    EXPECT_EQ(host.messages[0], "The reference files hold 501 words; the DTW comparer takes at most 500 "
                                 "references. Choose fewer files.");
     // "Select all" the same; the selection stays as it was.
     w.cmdRefData_Click(0);

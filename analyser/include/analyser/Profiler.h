@@ -401,7 +401,4 @@ private:
 bool CopyIntegerBlock(std::span<std::int16_t> dst, std::int64_t dstStart, std::int64_t count,
                       std::span<const std::int16_t> src, std::int64_t srcStart);
 
-// The text of x.lb for a token of `frames` frames: " 1 \r\n 1  0  <frames>  0 \r\n".
-std::string tokenLabelText(std::int32_t frames);
-
 }  // namespace talvor::analyser

@@ -103,6 +103,14 @@ public:
     };
     static constexpr int kFeatureCount = 20;
     static constexpr int kMaxReferenceFiles = 5;
+    // The most reference words the comparer holds, all its reference files
+    // together, and what the hosts and the comparer say of more.
+    static constexpr int kMaxReferences = 500;
+    static std::string tooManyReferencesText(std::int64_t words)
+    {
+        return "The reference files hold " + std::to_string(words) + " words; the DTW comparer takes at most "
+               + std::to_string(kMaxReferences) + " references. Choose fewer files.";
+    }
 
     virtual ~DtwControl() = default;
 

@@ -34,9 +34,10 @@ std::string joinPath(std::string_view folder, std::string_view name);
 // a reason in *error (when given).  An existing file is replaced under the name
 // it already has on disk (found case-insensitively).
 //
-// FileFlush::Skip leaves out the flush to disk: for scratch files that are
-// read back at once (the recorded token), where the rename still keeps a
-// reader from ever seeing half a file.
+// FileFlush::Skip leaves out the flush to disk: for scratch files and
+// messages that are read back at once (the recorded token, the run-time
+// result file), where the rename still keeps a reader from ever seeing half a
+// file.  Every file that holds the user's data is flushed.
 enum class FileFlush { ToDisk, Skip };
 bool writeFileWhole(std::string_view path, std::string_view bytes, std::string* error = nullptr,
                     FileFlush flush = FileFlush::ToDisk);

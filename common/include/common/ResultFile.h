@@ -10,7 +10,9 @@
 //
 // The writer replaces the whole file at once (temporary file in the same
 // folder, then rename), so a reader that polls the name never sees half a
-// result.  A relative name is taken against the program folder; nothing
+// result.  It does not wait for the file to reach the disk: the file is a
+// message to another program, read and deleted within a poll, not the user's
+// data (as the recorded token's files).  A relative name is taken against the program folder; nothing
 // here looks at, or changes, the current directory.
 
 #include <cstddef>

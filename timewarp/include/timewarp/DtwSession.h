@@ -8,6 +8,14 @@
 //
 // A session works on a DtwComparerState and a ModuleState that its owner
 // keeps (the control owns one of each), never on a process-wide copy.
+//
+// While no window shows the session (setShown(false), the start), the
+// procedures the host calls (GetRecogWord, SetPMword, LoadDTW) and the others
+// that show a pair (Reference, NextWord, DrawTestVector, FormLoad) set the
+// labels but draw nothing: each picture they would have drawn is drawn from
+// the session's state when a window shows it (setShown(true)), as it would
+// have looked.  Match and its animation draw at once; they are commands of a
+// shown window.
 
 #include <array>
 #include <cstdint>
@@ -154,6 +162,11 @@ public:
     // Stops a running animation: back to idle, timer off.
     void stopAnimation();
 
+    // Whether a window shows the pictures.  Showing draws what was left
+    // undrawn while none did.
+    void setShown(bool shown);
+    bool shown() const { return m_shown; }
+
     // Matches the current test word against every reference, makes the best
     // current and shows the pair.  When no reference scores below the
     // forbidden value the current reference stays and the status line says
@@ -187,6 +200,18 @@ public:
     bool flexibleRange = false;
 
 private:
+    // The pictures left to draw while no window shows them.
+    enum Pending : unsigned {
+        kPendingTest = 1u,   // picTest: the test track
+        kPendingRef = 2u,    // picRef: the reference track
+        kPendingPlot = 4u,   // picDtw: cleared
+        kPendingWarp = 8u,   // picTestWarp, picRefWarp, picDist, picCurBar: cleared
+    };
+    // Draws the pictures in `which` now when shown, else leaves them pending.
+    void drawOrDefer(unsigned which);
+    void drawPending();
+    void drawTestTrack();
+    void drawRefTrack();
     void matchBody();
     void drawPathStep();
     // Clears the warped tracks, the distance graph and bar, and their labels.
@@ -215,6 +240,8 @@ private:
     char m_plotStyleDrawn = kPlotFlat;
     bool m_testValid = false;
     bool m_refValid = false;
+    bool m_shown = false;
+    unsigned m_pending = 0;
 };
 
 }  // namespace talvor::timewarp

@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "common/ControlInterfaces.h"
+
 namespace talvor::timewarp {
 
 // 1e35 as a 32-bit float (bits 0x799A130C): an impossible cell, or a match the
@@ -21,7 +23,7 @@ inline constexpr int kMaxFrames = 200;        // frames of one word
 inline constexpr int kMaxFeatures = 20;       // stored features per frame
 inline constexpr int kMaxValues = 4000;       // values of one word
 inline constexpr int kMaxTestWords = 100;
-inline constexpr int kMaxReferences = 500;
+inline constexpr int kMaxReferences = DtwControl::kMaxReferences;
 inline constexpr int kMaxReferenceSets = 5;
 inline constexpr int kMaxPathPoints = 400;
 inline constexpr int kMaxLabel = 50;          // labels and vocabulary indices 0..50

@@ -3,6 +3,7 @@
 // session holds what is shown (labels, enabled commands, the seven pictures)
 // and does what the commands do; the window maps it onto its widgets after
 // every command and runs the 20 ms path timer while the session animates.
+// The session draws its pictures only while the window is shown.
 #include <QAction>
 #include <QImage>
 #include <QLabel>
@@ -93,6 +94,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

@@ -42,7 +42,6 @@ enum WizardPage : int {
 constexpr int kPageCount = 10;
 constexpr int kFeatureCount = 20;
 constexpr int kMaxReferencesDtw = 5;  // DTW takes at most five reference files
-constexpr int kMaxReferenceWordsDtw = 500;  // and at most 500 reference words in all
 
 // Tab captions as shown ("Begin ", "Vocabulary ", ...); page 2's caption is
 // changed by the words / word strings choice and is held in WizardControls.
