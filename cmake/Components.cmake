@@ -10,11 +10,22 @@
 #   add_component_test(name SOURCES ... DEPS ... [QT])
 #                                       a GoogleTest executable registered with ctest;
 #                                       QT runs it on the offscreen platform
+#   talvor_sound_leak_checks(target)    in a sanitizer build, an executable that
+#                                       starts the real sound library takes its
+#                                       allocation stacks so that the leak
+#                                       suppressions match the sound plugins'
+#                                       (platform/src/LeakCheckStacks.cpp)
 
 if(TALVOR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+function(talvor_sound_leak_checks target)
+  if(TALVOR_SANITIZE)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/src/LeakCheckStacks.cpp)
+  endif()
+endfunction()
 
 # No target fuses a multiply and an add: results must not depend on the
 # instruction set a file is compiled for.

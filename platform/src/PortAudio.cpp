@@ -8,10 +8,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "AudioInternal.h"
+#include "SoundLibrary.h"
 #include "platform/Audio.h"
 
 namespace talvor::platform {
@@ -75,31 +77,13 @@ public:
 
 std::atomic<std::size_t> g_initialisations{0};
 
-// The library is initialised once per process and stays so (terminating it
-// unloads plugins that devices closing at exit would still reach).  Called
-// with paMutex held.
-PaError initialiseOnce()
-{
-    static bool tried = false;
-    static PaError result = paNoError;
-    if (!tried) {
-        tried = true;
-        installMessageHandlers();
-        Probing quiet;
-        g_initialisations.fetch_add(1);
-        result = Pa_Initialize();
-    }
-    return result;
-}
-
 constexpr const char* kNoInputHint =
     "No microphone? Let a WAV file be the speaker: start with TALVOR_AUDIO_IN=path.wav (see the README).";
 constexpr const char* kNoOutputHint =
     "No loudspeaker? Start with TALVOR_AUDIO_OUT=null, or TALVOR_AUDIO_OUT=path.wav to write what is played (see the README).";
 
-// The device's own error text; for a host error also the host's text; then
-// how to go on without the device.
-std::string paErrorText(PaError err, bool input)
+// The device's own error text; for a host error also the host's text.
+std::string paErrorText(PaError err)
 {
     std::string text = Pa_GetErrorText(err);
     if (err == paUnanticipatedHostError) {
@@ -107,42 +91,156 @@ std::string paErrorText(PaError err, bool input)
         if (info && info->errorText && *info->errorText)
             text += std::string(": ") + info->errorText;
     }
-    return text + "\n" + (input ? kNoInputHint : kNoOutputHint);
+    return text;
 }
 
-// Opens and starts a default stream in the system's format.
-PaStream* openDefault(int inputs, int outputs, PaStreamCallback* callback, void* user, std::string* error)
+// PortAudio itself.  Called with paMutex held.
+class PortAudioLibrary final : public detail::SoundLibrary {
+public:
+    bool initialise(std::string* error) override
+    {
+        if (!m_handlersInstalled) {
+            installMessageHandlers();
+            m_handlersInstalled = true;
+        }
+        Probing quiet;
+        const PaError err = Pa_Initialize();
+        if (err != paNoError) {
+            *error = paErrorText(err);
+            return false;
+        }
+        return true;
+    }
+
+    void terminate() override
+    {
+        Probing quiet;
+        Pa_Terminate();
+    }
+
+    void* start(int inputs, int outputs, Callback callback, void* user, std::string* error) override
+    {
+        auto run = std::make_unique<Run>();
+        run->callback = callback;
+        run->user = user;
+        Probing quiet;
+        PaError err = Pa_OpenDefaultStream(&run->stream, inputs, outputs, paInt16, kSampleRate,
+                                           paFramesPerBufferUnspecified, &PortAudioLibrary::call, run.get());
+        if (err == paNoError) {
+            err = Pa_StartStream(run->stream);
+            if (err != paNoError)
+                Pa_CloseStream(run->stream);
+        }
+        if (err != paNoError) {
+            *error = paErrorText(err);
+            return nullptr;
+        }
+        return run.release();
+    }
+
+    void stop(void* stream) override
+    {
+        std::unique_ptr<Run> run(static_cast<Run*>(stream));
+        Pa_AbortStream(run->stream);
+        Pa_CloseStream(run->stream);
+    }
+
+private:
+    struct Run {
+        PaStream* stream = nullptr;
+        Callback callback = nullptr;
+        void* user = nullptr;
+    };
+
+    static int call(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                    PaStreamCallbackFlags, void* user)
+    {
+        const auto* run = static_cast<const Run*>(user);
+        return run->callback(static_cast<const std::int16_t*>(input), static_cast<std::int16_t*>(output), frames,
+                             run->user)
+                   ? paContinue
+                   : paComplete;
+    }
+
+    bool m_handlersInstalled = false;
+};
+
+// The library under the back ends and what it holds (see SoundLibrary.h);
+// guarded by paMutex.
+struct LibraryState {
+    detail::SoundLibrary* library = nullptr;  // null: PortAudio
+    bool initialised = false;
+    int streams = 0;  // open
+};
+
+LibraryState& libraryState()
 {
-    std::lock_guard lock(paMutex());
-    PaError err = initialiseOnce();
-    if (err != paNoError) {
-        if (error)
-            *error = paErrorText(err, inputs > 0);
-        return nullptr;
-    }
-    Probing quiet;
-    PaStream* stream = nullptr;
-    err = Pa_OpenDefaultStream(&stream, inputs, outputs, paInt16, kSampleRate, paFramesPerBufferUnspecified,
-                               callback, user);
-    if (err == paNoError) {
-        err = Pa_StartStream(stream);
-        if (err != paNoError)
-            Pa_CloseStream(stream);
-    }
-    if (err != paNoError) {
-        if (error)
-            *error = paErrorText(err, inputs > 0);
-        return nullptr;
-    }
-    return stream;
+    static auto* const s = new LibraryState;  // never destroyed: devices may close at exit
+    return *s;
 }
 
-void closeStream(PaStream* stream)
+detail::SoundLibrary& currentLibrary(const LibraryState& s)
+{
+    static auto* const portAudio = new PortAudioLibrary;  // never destroyed, as above
+    return s.library ? *s.library : *portAudio;
+}
+
+// Starts a stream on the default device, initialising the library first when
+// it is not; null with the error text and how to go on without the device.
+void* startStream(int inputs, int outputs, detail::SoundLibrary::Callback callback, void* user, std::string* error)
 {
     std::lock_guard lock(paMutex());
-    Pa_AbortStream(stream);
-    Pa_CloseStream(stream);
+    LibraryState& s = libraryState();
+    detail::SoundLibrary& library = currentLibrary(s);
+    std::string why;
+    void* stream = nullptr;
+    if (!s.initialised) {
+        g_initialisations.fetch_add(1);
+        s.initialised = library.initialise(&why);
+    }
+    if (s.initialised) {
+        stream = library.start(inputs, outputs, callback, user, &why);
+        if (stream) {
+            ++s.streams;
+            return stream;
+        }
+        // The device may come later (plugged in, its sound server started):
+        // with nothing open the library is let go, and the next start looks
+        // at the devices afresh.
+        if (s.streams == 0) {
+            library.terminate();
+            s.initialised = false;
+        }
+    }
+    if (error)
+        *error = why + "\n" + (inputs > 0 ? kNoInputHint : kNoOutputHint);
+    return nullptr;
 }
+
+void stopStream(void* stream)
+{
+    std::lock_guard lock(paMutex());
+    LibraryState& s = libraryState();
+    currentLibrary(s).stop(stream);
+    --s.streams;
+}
+
+}  // namespace
+
+bool detail::useSoundLibrary(SoundLibrary* library)
+{
+    std::lock_guard lock(paMutex());
+    LibraryState& s = libraryState();
+    if (s.streams > 0)
+        return false;
+    if (s.initialised)
+        currentLibrary(s).terminate();
+    s.initialised = false;
+    s.library = library;
+    return true;
+}
+
+namespace {
 
 // The default input device capturing into a ring; the device's callback is
 // the only writer.
@@ -157,14 +255,14 @@ public:
             return true;
         // Positions go on from where the last run ended; nothing before is held.
         m_base.store(m_written.load());
-        m_stream = openDefault(1, 0, &PortAudioSource::callback, this, error);
+        m_stream = startStream(1, 0, &PortAudioSource::callback, this, error);
         return m_stream != nullptr;
     }
     void stop() override
     {
         if (!m_stream)
             return;
-        closeStream(m_stream);
+        stopStream(m_stream);
         m_stream = nullptr;
     }
     std::uint64_t captured() const override { return m_written.load(std::memory_order_acquire); }
@@ -183,23 +281,21 @@ public:
     }
 
 private:
-    static int callback(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                        PaStreamCallbackFlags, void* user)
+    static bool callback(const std::int16_t* in, std::int16_t*, unsigned long frames, void* user)
     {
         auto* self = static_cast<PortAudioSource*>(user);
-        const auto* in = static_cast<const std::int16_t*>(input);
         const std::size_t mask = self->m_ring.size() - 1;
         const std::uint64_t w = self->m_written.load(std::memory_order_relaxed);
         for (unsigned long k = 0; k < frames; ++k)
             self->m_ring[std::size_t(w + k) & mask] = in ? in[k] : std::int16_t{0};
         self->m_written.store(w + frames, std::memory_order_release);
-        return paContinue;
+        return true;
     }
 
     std::vector<std::int16_t> m_ring;  // a power of two long
     std::atomic<std::uint64_t> m_written{0};
     std::atomic<std::uint64_t> m_base{0};
-    PaStream* m_stream = nullptr;
+    void* m_stream = nullptr;
 };
 
 class PortAudioOutput final : public SoundOutput {
@@ -216,7 +312,7 @@ public:
         close();
         m_copy.assign(samples, samples + count);
         m_position.store(0);
-        m_stream = openDefault(0, 1, &PortAudioOutput::callback, this, error);
+        m_stream = startStream(0, 1, &PortAudioOutput::callback, this, error);
         if (!m_stream) {
             m_copy.clear();
             return false;
@@ -232,27 +328,25 @@ public:
         const std::size_t p = m_position.load();
         if (!m_stream)
             return p;
-        closeStream(m_stream);
+        stopStream(m_stream);
         m_stream = nullptr;
         m_copy.clear();
         return p;
     }
 
 private:
-    static int callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                        PaStreamCallbackFlags, void* user)
+    static bool callback(const std::int16_t*, std::int16_t* out, unsigned long frames, void* user)
     {
         auto* self = static_cast<PortAudioOutput*>(user);
-        auto* out = static_cast<std::int16_t*>(output);
         const std::size_t done = self->m_position.load(std::memory_order_relaxed);
         const std::size_t n = std::min<std::size_t>(frames, self->m_copy.size() - done);
         std::memcpy(out, self->m_copy.data() + done, n * sizeof(std::int16_t));
         std::memset(out + n, 0, (frames - n) * sizeof(std::int16_t));
         self->m_position.store(done + n, std::memory_order_release);
-        return done + n < self->m_copy.size() ? paContinue : paComplete;
+        return done + n < self->m_copy.size();
     }
 
-    PaStream* m_stream = nullptr;
+    void* m_stream = nullptr;
     std::vector<std::int16_t> m_copy;
     std::atomic<std::size_t> m_position{0};
 };

@@ -14,6 +14,7 @@
 #include "platform/Window.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
@@ -163,9 +165,21 @@ struct Reply {
 
 class Receiver;
 
-// The most connections one window holds at a time.  When a new one comes and
-// all are taken, the connection that has been idle longest is closed for it.
+// A window's connections are limited per peer process: one process holds at
+// most kMaxConnectionsPerProcess of them, so that whatever a process does with
+// its own (opening and closing them over and over, holding them silent,
+// trickling frames) it never takes another process's place.  When a process
+// opens one more, its own connection idle longest is closed for it (one whose
+// peer has hung up first); when all of its own are busy, the new one is
+// refused.  The window as a whole holds at most kMaxConnectionsPerWindow;
+// when that is reached, room is made among the connections of the process
+// that holds the most, and only among those open for kConnectionGrace (a
+// client may not have written its first frame yet).  A connection closed to
+// make room never has anything unheard: no frame or part of one in Qt's buffer
+// or the kernel's, no send waiting for its answer, no reply still to go out.
+constexpr int kMaxConnectionsPerProcess = 8;
 constexpr int kMaxConnectionsPerWindow = 64;
+constexpr auto kConnectionGrace = std::chrono::milliseconds(1000);
 // A connection that has not brought a whole frame for this long (since it was
 // accepted, its last frame or the last answer it got) and waits for no answer
 // is closed: it has nothing to say, or stopped in the middle of a frame.
@@ -177,23 +191,56 @@ constexpr int kSenderIdleMs = 1500;
 // How long a window waits before it accepts again after the process ran out
 // of descriptors (or memory) for a new connection.
 constexpr int kAcceptRetryMs = 100;
+// New connections taken per turn of the I/O thread's event loop, so that a
+// queue of them never keeps the loop from serving the connections it has.
+constexpr int kAcceptBatch = 16;
+// The reply bytes one connection may owe its peer: answers and replies written
+// but not yet taken by the peer, and those of its sends still being handled.
+// A peer that sends on and never reads its replies is closed past it.
+constexpr qint64 kMaxQueuedReplyBytes = 64 * 1024;
+
+Q_LOGGING_CATEGORY(lcWindows, "talvor.windows", QtInfoMsg)
+
+// Bytes the peer has sent that are still in the kernel's buffer.
+int kernelUnread(qintptr fd)
+{
+    int n = 0;
+    return ::ioctl(int(fd), FIONREAD, &n) == 0 ? n : 0;
+}
+
+class Hub;
 
 // One connection accepted by a window, on the I/O thread.
 struct Inbound {
+    Hub* hub = nullptr;              // the hub that holds it (it lives no longer)
     QLocalSocket* socket = nullptr;  // null once closed
+    pid_t pid = 0;                   // the peer process
     QByteArray buffer;               // the start of a frame still coming
+    Clock::time_point accepted;
     Clock::time_point lastFrame;     // accepted, its last whole frame, or its last answer
     int sendsOpen = 0;               // sends it made that are not answered yet
+
+    // The reply bytes it owes its peer (kMaxQueuedReplyBytes).
+    qint64 repliesOwed() const
+    {
+        return (socket ? socket->bytesToWrite() : 0) + qint64(sendsOpen) * qint64(sizeof(Frame));
+    }
+    // Nothing of it is unheard or owed: it may be closed.
+    bool quiet() const
+    {
+        return socket && sendsOpen == 0 && buffer.isEmpty() && socket->bytesAvailable() == 0 &&
+               socket->bytesToWrite() == 0 && kernelUnread(socket->socketDescriptor()) == 0;
+    }
 };
 
 // A window's connections, on the I/O thread: they outlive a change of caption
 // (a handle stays valid when its window is renamed), so the listeners of the
-// window's captions hand them here.  At most kMaxConnectionsPerWindow are held;
-// idle ones are closed (kIdleConnectionLimit); a whole frame that has come is
-// always served, also from a connection about to be closed.
+// window's captions hand them here.  Connections are held within the limits
+// above; idle ones are closed (kIdleConnectionLimit); a whole frame that has
+// come is always served, also from a connection about to be closed.
 class Hub : public QObject {
 public:
-    explicit Hub(QObject* parent) : QObject(parent)
+    Hub(QObject* parent, WindowHandle window) : QObject(parent), m_window(window)
     {
         m_sweep = new QTimer(this);
         m_sweep->setInterval(kIdleSweepMs);
@@ -206,8 +253,16 @@ public:
     // Takes a newly accepted descriptor (closing it when it is not kept).
     void admit(int fd)
     {
-        if (int(m_open.size()) >= kMaxConnectionsPerWindow && !closeIdlest()) {
-            ::close(fd);  // every connection waits for an answer: refused
+        uid_t uid;
+        pid_t pid;
+        if (!peerUid(qintptr(fd), &uid, &pid) || uid != ::getuid()) {
+            ::close(fd);  // another user's process: dropped unheard
+            return;
+        }
+        if (!makeRoom(pid)) {
+            qCDebug(lcWindows, "window %u: refused a connection of process %d: its connections are all in use",
+                    unsigned(m_window), int(pid));
+            ::close(fd);
             return;
         }
         auto* sock = new QLocalSocket(this);
@@ -216,16 +271,12 @@ public:
             delete sock;
             return;
         }
-        uid_t uid;
-        pid_t pid;
-        if (!peerUid(sock->socketDescriptor(), &uid, &pid) || uid != ::getuid()) {
-            sock->abort();  // another user's process: dropped unheard
-            sock->deleteLater();
-            return;
-        }
         auto c = std::make_shared<Inbound>();
+        c->hub = this;
         c->socket = sock;
-        c->lastFrame = Clock::now();
+        c->pid = pid;
+        c->accepted = Clock::now();
+        c->lastFrame = c->accepted;
         m_open.push_back(c);
         const std::weak_ptr<Inbound> weak = c;
         QObject::connect(sock, &QLocalSocket::readyRead, this, [this, weak]() {
@@ -238,6 +289,16 @@ public:
         });
         if (!m_sweep->isActive())
             m_sweep->start();
+    }
+
+    // Closes a connection for a reason worth the debug log.
+    void drop(const std::shared_ptr<Inbound>& c, const std::string& why)
+    {
+        if (!c->socket)
+            return;
+        qCDebug(lcWindows, "window %u: closed a connection of process %d: %s", unsigned(m_window), int(c->pid),
+                why.c_str());
+        close(c);
     }
 
 private:
@@ -255,9 +316,12 @@ private:
         }
         if (!frames.empty())
             c->lastFrame = Clock::now();
-        for (const Frame& f : frames)
+        for (const Frame& f : frames) {
+            if (!c->socket)
+                return -1;  // closed by a frame before (its replies went unread)
             if (onFrame)
                 onFrame(c, f);
+        }
         return int(frames.size());
     }
 
@@ -275,40 +339,71 @@ private:
         sock->deleteLater();
     }
 
-    // Closes idle connections, after serving what they have sent.
+    // Closes idle connections, after serving what they have sent (bytes still
+    // in the kernel's buffer are read first, at the next turn).
     void sweep()
     {
         const auto now = Clock::now();
         const auto open = m_open;  // a copy: closing changes the list
         for (const auto& c : open)
-            if (c->sendsOpen == 0 && now - c->lastFrame >= kIdleConnectionLimit && read(c) == 0)
+            if (c->socket && c->sendsOpen == 0 && now - c->lastFrame >= kIdleConnectionLimit &&
+                kernelUnread(c->socket->socketDescriptor()) == 0 && read(c) == 0)
                 close(c);
         if (m_open.empty())
             m_sweep->stop();
     }
 
-    // Makes room: closes the connection idle longest that waits for no answer
-    // and has not just sent a frame.  False when there is none.
-    bool closeIdlest()
+    // Makes room for one more connection of process pid; false when none can
+    // be made (see the limits above).
+    bool makeRoom(pid_t pid)
     {
-        std::vector<std::shared_ptr<Inbound>> idle;
+        std::map<pid_t, int> held;
         for (const auto& c : m_open)
-            if (c->sendsOpen == 0)
-                idle.push_back(c);
-        std::stable_sort(idle.begin(), idle.end(),
-                         [](const auto& a, const auto& b) { return a->lastFrame < b->lastFrame; });
-        for (const auto& c : idle) {
-            const int served = read(c);
-            if (served < 0)
-                return true;  // closed already
-            if (served > 0 || c->sendsOpen > 0)
-                continue;
-            close(c);
+            ++held[c->pid];
+        const int own = held[pid];
+        if (own >= kMaxConnectionsPerProcess)
+            return closeOneOf(pid, false);
+        if (int(m_open.size()) < kMaxConnectionsPerWindow)
             return true;
-        }
-        return false;
+        // The process that holds the most gives way first; one that holds no
+        // more than the newcomer's process never does.
+        std::vector<std::pair<int, pid_t>> byCount;
+        for (const auto& [p, n] : held)
+            if (p != pid && n > own)
+                byCount.emplace_back(n, p);
+        std::sort(byCount.begin(), byCount.end(), std::greater<>());
+        for (const auto& [n, p] : byCount)
+            if (closeOneOf(p, true))
+                return true;
+        return own > 0 && closeOneOf(pid, false);
     }
 
+    // Closes the quiet connection of process pid best lost: one whose peer
+    // has hung up, else the one idle longest; with `grace`, only one open for
+    // kConnectionGrace.  False when there is none.
+    bool closeOneOf(pid_t pid, bool grace)
+    {
+        const auto now = Clock::now();
+        std::shared_ptr<Inbound> best;
+        bool bestGone = false;
+        for (const auto& c : m_open) {
+            if (c->pid != pid || !c->quiet())
+                continue;
+            const bool gone = peerClosed(c->socket);
+            if (!gone && grace && now - c->accepted < kConnectionGrace)
+                continue;
+            if (!best || (gone && !bestGone) || (gone == bestGone && c->lastFrame < best->lastFrame)) {
+                best = c;
+                bestGone = gone;
+            }
+        }
+        if (!best)
+            return false;
+        close(best);
+        return true;
+    }
+
+    const WindowHandle m_window;
     std::vector<std::shared_ptr<Inbound>> m_open;
     QTimer* m_sweep = nullptr;
 };
@@ -371,7 +466,7 @@ public:
 private:
     void acceptPending()
     {
-        for (;;) {
+        for (int k = 0; k < kAcceptBatch; ++k) {
             const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED)
@@ -743,7 +838,7 @@ public:
     // The hub of window h: its connections' frames are served for h.
     Hub* newHub(WindowHandle h)
     {
-        auto* hub = new Hub(&m_context);
+        auto* hub = new Hub(&m_context, h);
         hub->onFrame = [this, h](const std::shared_ptr<Inbound>& c, const Frame& f) { serve(c, h, f); };
         return hub;
     }
@@ -796,6 +891,22 @@ private:
         std::map<std::uint32_t, std::function<void(std::int32_t)>> pending;
     };
 
+    // Writes an answer or a reply to a connection; one whose peer leaves more
+    // than kMaxQueuedReplyBytes of them unread is closed.
+    static void answer(const std::shared_ptr<Inbound>& c, const Frame& a)
+    {
+        c->socket->write(encode(a));
+        c->socket->flush();
+        if (c->repliesOwed() > kMaxQueuedReplyBytes)
+            owesTooMuch(c);
+    }
+
+    static void owesTooMuch(const std::shared_ptr<Inbound>& c)
+    {
+        c->hub->drop(c, "it left " + std::to_string(c->repliesOwed()) + " bytes of replies unread (at most " +
+                            std::to_string(kMaxQueuedReplyBytes) + ")");
+    }
+
     // A frame that came to window h of this process.
     void serve(const std::shared_ptr<Inbound>& c, WindowHandle h, const Frame& f)
     {
@@ -811,8 +922,7 @@ private:
                 if (k.words[0] == f.captionHash[0] && k.words[1] == f.captionHash[1])
                     a.result = std::int32_t(h);
             }
-            c->socket->write(encode(a));
-            c->socket->flush();
+            answer(c, a);
             break;
         }
         case Kind::Post:
@@ -826,6 +936,10 @@ private:
         case Kind::Send: {
             const std::uint32_t seq = f.seq;
             ++c->sendsOpen;  // not idle while the handler runs
+            if (c->repliesOwed() > kMaxQueuedReplyBytes) {
+                owesTooMuch(c);
+                break;
+            }
             const std::weak_ptr<Inbound> weak = c;
             auto reply = [this, weak, seq](std::int32_t r) {
                 runLater([weak, seq, r]() {
@@ -840,8 +954,7 @@ private:
                     a.kind = std::uint16_t(Kind::Reply);
                     a.seq = seq;
                     a.result = r;
-                    in->socket->write(encode(a));
-                    in->socket->flush();
+                    answer(in, a);
                 });
             };
             auto job = std::make_shared<SendJob>();

@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <thread>
 
+#include "../src/SoundLibrary.h"
 #include "platform/Audio.h"
 #include "platform/Process.h"
 #include "testing/TempDir.h"
@@ -608,32 +610,205 @@ TEST(ContinuousInput, ARecordingThatBeginsNowTakesTheRoomWhereItIs)
     }
 }
 
-// The PortAudio library is initialised once per process, however many
-// recordings start and stop; without a device the open says how to go on.
-TEST(PortAudio, InitialisesOncePerProcessAndTellsHowToGoOnWithoutADevice)
+// Without a device, every recording tries the PortAudio library afresh (a
+// device may have been plugged in meanwhile) and the open says how to go on;
+// with one, the library stays initialised from recording to recording.
+TEST(PortAudio, EachRecordingTriesTheLibraryAfreshUntilADeviceStarts)
 {
-    EXPECT_LE(soundBackendInitialisations(), 1u);
     std::vector<std::int16_t> buffer(800);
     auto in = createPortAudioInput();
-    bool opened = false;
+    int opened = 0;
     std::string firstError;
-    for (int k = 0; k < 1000; ++k) {
+    const std::size_t before = soundBackendInitialisations();
+    const int recordings = 6;
+    for (int k = 0; k < recordings; ++k) {
         std::string error;
         if (in->open(buffer.data(), buffer.size(), nullptr, &error)) {
-            opened = true;
+            ++opened;
             in->close();
         } else if (firstError.empty()) {
             firstError = error;
         }
-        if (k % 100 == 99)
+        if (k % 3 == 2)
             in->release();
     }
     in->release();
-    EXPECT_EQ(soundBackendInitialisations(), 1u);
-    if (!opened) {
+    const std::size_t initialisations = soundBackendInitialisations() - before;
+    if (opened == recordings) {
+        EXPECT_LE(initialisations, 1u) << "a working device initialised the library again";
+        return;
+    }
+    if (opened == 0) {
+        EXPECT_EQ(initialisations, std::size_t(recordings)) << "a failed start was remembered";
         EXPECT_NE(firstError.find("TALVOR_AUDIO_IN=path.wav"), std::string::npos) << firstError;
         EXPECT_GT(firstError.find('\n'), 0u) << "the device's own text comes first";
     }
+}
+
+namespace {
+
+// A sound library in PortAudio's place.  Like PortAudio it knows the devices
+// that were there when it was initialised: one plugged in later is found only
+// by an initialisation after that.  Its streams run when the test feeds them.
+class StandInLibrary final : public detail::SoundLibrary {
+public:
+    // Set by the test between recordings.
+    int failInitialisations = 0;  // so many initialisations fail from now on
+    bool microphone = false;      // plugged in
+    bool loudspeaker = false;
+    // Counted.
+    int initialisations = 0;
+    int terminations = 0;
+
+    bool initialise(std::string* error) override
+    {
+        ++initialisations;
+        if (failInitialisations > 0) {
+            --failInitialisations;
+            *error = "the sound server is not running";
+            return false;
+        }
+        m_listedMicrophone = microphone;
+        m_listedLoudspeaker = loudspeaker;
+        return true;
+    }
+    void terminate() override
+    {
+        ++terminations;
+        m_listedMicrophone = m_listedLoudspeaker = false;
+    }
+    void* start(int inputs, int, Callback callback, void* user, std::string* error) override
+    {
+        if (!(inputs > 0 ? m_listedMicrophone : m_listedLoudspeaker)) {
+            *error = "Device unavailable";
+            return nullptr;
+        }
+        std::lock_guard lock(m_mutex);
+        m_streams.push_back(std::make_unique<Stream>(Stream{inputs > 0, callback, user}));
+        return m_streams.back().get();
+    }
+    void stop(void* stream) override
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_streams, [&](const auto& s) { return s.get() == stream; });
+    }
+
+    int streamsOpen()
+    {
+        std::lock_guard lock(m_mutex);
+        return int(m_streams.size());
+    }
+    // Hands the open input `samples`, as the device's thread does; false
+    // when no input is open.
+    bool speak(const std::vector<std::int16_t>& samples)
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& s : m_streams)
+            if (s->input) {
+                s->callback(samples.data(), nullptr, samples.size(), s->user);
+                return true;
+            }
+        return false;
+    }
+
+private:
+    struct Stream {
+        bool input;
+        Callback callback;
+        void* user;
+    };
+    bool m_listedMicrophone = false;
+    bool m_listedLoudspeaker = false;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Stream>> m_streams;
+};
+
+// Puts a library in PortAudio's place for a scope.
+class UseLibrary {
+public:
+    explicit UseLibrary(detail::SoundLibrary* library) : m_used(detail::useSoundLibrary(library)) {}
+    ~UseLibrary() { detail::useSoundLibrary(nullptr); }
+    bool used() const { return m_used; }
+
+private:
+    bool m_used;
+};
+
+}  // namespace
+
+// A start that fails is retried at the next recording, which then finds a
+// microphone plugged in meanwhile, or a library that can start now; while the
+// microphone works the library is not initialised again.
+TEST(PortAudio, AFailedStartIsRetriedAtTheNextRecording)
+{
+    struct Row {
+        const char* name;
+        int failInitialisations;
+        bool pluggedInAtFirst;
+        const char* firstError;
+    };
+    for (const Row& row : {Row{"a microphone plugged in after the first recording", 0, false, "Device unavailable"},
+                           Row{"a library that cannot start at first", 1, true, "the sound server is not running"}}) {
+        SCOPED_TRACE(row.name);
+        StandInLibrary library;
+        library.failInitialisations = row.failInitialisations;
+        library.microphone = row.pluggedInAtFirst;
+        UseLibrary use(&library);
+        ASSERT_TRUE(use.used());
+        auto in = createPortAudioInput();
+        std::vector<std::int16_t> buffer(800, 0);
+        std::string error;
+        EXPECT_FALSE(in->open(buffer.data(), buffer.size(), nullptr, &error));
+        EXPECT_EQ(error.rfind(row.firstError, 0), 0u) << error;
+        EXPECT_NE(error.find("TALVOR_AUDIO_IN=path.wav"), std::string::npos) << error;
+        EXPECT_FALSE(in->isOpen());
+
+        library.microphone = true;
+        for (int recording = 0; recording < 3; ++recording) {
+            FullWatch full;
+            ASSERT_TRUE(in->open(buffer.data(), buffer.size(), full.callback(), &error)) << error;
+            const std::vector<std::int16_t> said(800, std::int16_t(100 + recording));
+            ASSERT_TRUE(library.speak(said));
+            ASSERT_TRUE(full.waitFor(1, 5s));
+            EXPECT_EQ(buffer, said);
+            EXPECT_EQ(in->close(), 800u);
+            if (recording == 1)
+                in->release();  // the microphone is let go and started again
+        }
+        EXPECT_EQ(library.initialisations, 2);
+        in->release();
+        EXPECT_EQ(library.streamsOpen(), 0);
+    }
+}
+
+// A failed start never lets the library go under a stream still open: the
+// loudspeaker plays on, and the library is let go (and the microphone looked
+// for afresh) at the first failed start after it has stopped.
+TEST(PortAudio, AFailedStartLeavesOpenStreamsAlone)
+{
+    StandInLibrary library;
+    library.loudspeaker = true;
+    UseLibrary use(&library);
+    ASSERT_TRUE(use.used());
+    auto out = createPortAudioOutput();
+    auto in = createPortAudioInput();
+    const auto sound = ramp(8000);
+    std::string error;
+    ASSERT_TRUE(out->play(sound.data(), sound.size(), &error)) << error;
+    std::vector<std::int16_t> buffer(800);
+    library.microphone = true;  // plugged in while the loudspeaker plays
+    EXPECT_FALSE(in->open(buffer.data(), buffer.size(), nullptr, &error));
+    EXPECT_EQ(library.terminations, 0);
+    EXPECT_TRUE(out->isPlaying());
+    EXPECT_EQ(library.streamsOpen(), 1);
+    EXPECT_FALSE(detail::useSoundLibrary(nullptr)) << "a library was changed under an open stream";
+
+    out->close();
+    EXPECT_FALSE(in->open(buffer.data(), buffer.size(), nullptr, &error));  // still the old list
+    EXPECT_EQ(library.terminations, 1);
+    EXPECT_TRUE(in->open(buffer.data(), buffer.size(), nullptr, &error)) << error;
+    EXPECT_EQ(library.initialisations, 2);
+    in->release();
 }
 
 // The sound libraries' own messages stay off the terminal while the device

@@ -1,5 +1,6 @@
 // Windows and messages between processes, with platform_test_peer as the other side.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,12 +10,15 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QSysInfo>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <fstream>
 #include <thread>
 
@@ -595,4 +599,188 @@ TEST(Ipc, IdleConnectionsAreMadeAgainAndLongSendsKeepTheirs)
     EXPECT_TRUE(postMessage(h, 1000, 1, 0));
     EXPECT_EQ(sendMessage(h, 1003, 0, 0), 2);  // both posts came, in order
     EXPECT_EQ(sendMessage(h, 1006, 3000, 0, 10000), 7);  // sleeps 3 s in its handler
+}
+
+// Another process churns connections to a window's socket: it connects and
+// closes over and over, or holds many connections that say nothing, send
+// whole frames slowly or trickle frames a byte at a time, and opens them
+// again as the window closes them.  A client of a third process still finds
+// the window and has its send answered, every time.
+TEST(Ipc, AChurnOfConnectionsByOneProcessDoesNotSilenceAWindow)
+{
+    Peer target({"churned peer"});
+    ASSERT_TRUE(target.ready()) << target.firstLine();
+    const WindowHandle h = findWindowByCaption("churned peer");
+    ASSERT_NE(h, 0u);
+    for (const char* kind : {"close", "silent", "slow", "trickle"}) {
+        SCOPED_TRACE(kind);
+        Peer churn({"--churn", QString::fromStdString(socketOfCaption("churned peer")), kind, "60"});
+        ASSERT_EQ(churn.firstLine(), "CHURNING");
+        talvor::test::serveEventsFor(500);  // under way
+        int found = 0, answered = 0;
+        const int probes = 12;
+        for (int k = 0; k < probes; ++k) {
+            found += findWindowByCaption("churned peer") == h ? 1 : 0;
+            answered += sendMessage(h, 1001, std::uint32_t(k), 1) == 2 * k + 1 ? 1 : 0;
+            talvor::test::serveEventsFor(100);
+        }
+        EXPECT_EQ(found, probes);
+        EXPECT_EQ(answered, probes);
+        EXPECT_EQ(churn.process().state(), QProcess::Running) << "the churn ended before the probes";
+    }
+}
+
+namespace {
+
+// The debug lines of the windows' log category, while one lives.
+class WindowLog {
+public:
+    WindowLog()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("talvor.windows.debug=true"));
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&WindowLog::keep);
+    }
+    ~WindowLog()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    std::vector<std::string> lines() const
+    {
+        std::lock_guard lock(s_mutex);
+        return s_lines;
+    }
+
+private:
+    static void keep(QtMsgType, const QMessageLogContext& context, const QString& text)
+    {
+        std::lock_guard lock(s_mutex);
+        s_lines.push_back(std::string(context.category ? context.category : "") + ": " + text.toStdString());
+    }
+    static inline std::mutex s_mutex;
+    static inline std::vector<std::string> s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// A send to window `target` of this process as it crosses a connection.
+std::array<char, 48> sendFrame(std::uint32_t target, std::uint32_t seq, std::uint32_t wParam)
+{
+    std::array<char, 48> f{};
+    const std::uint32_t magic = 0x574C4154, pid = std::uint32_t(::getpid()), msg = 1001;
+    const std::uint16_t version = 1, kind = 4;
+    const std::int32_t lParam = 1;
+    std::memcpy(f.data(), &magic, 4);
+    std::memcpy(f.data() + 4, &version, 2);
+    std::memcpy(f.data() + 6, &kind, 2);
+    std::memcpy(f.data() + 8, &seq, 4);
+    std::memcpy(f.data() + 12, &target, 4);
+    std::memcpy(f.data() + 16, &pid, 4);
+    std::memcpy(f.data() + 20, &msg, 4);
+    std::memcpy(f.data() + 24, &wParam, 4);
+    std::memcpy(f.data() + 28, &lParam, 4);
+    return f;
+}
+
+struct Burst {
+    int sent = 0;      // sends written before the window closed the connection
+    int replies = 0;   // replies read after all were written
+    bool closed = false;  // the window closed the connection
+    bool rightAnswers = true;
+};
+
+// Writes `sends` sends to the window over one connection without reading a
+// reply, then reads the replies until every send has its reply or the window
+// closes the connection (or nothing comes for 10 s).
+Burst unreadBurst(const std::string& path, WindowHandle target, int sends)
+{
+    Burst b;
+    const int fd = connectQuietly(path);
+    if (fd < 0)
+        return b;
+    for (; b.sent < sends; ++b.sent) {
+        const auto f = sendFrame(target, std::uint32_t(b.sent + 1), std::uint32_t(b.sent));
+        if (::send(fd, f.data(), f.size(), MSG_NOSIGNAL) != ssize_t(f.size()))
+            break;
+    }
+    std::vector<char> pending;
+    while (b.replies < b.sent) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0)
+            break;  // left open
+        char chunk[4096];
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) {
+            b.closed = true;
+            break;
+        }
+        pending.insert(pending.end(), chunk, chunk + n);
+        std::size_t at = 0;
+        for (; pending.size() - at >= 48; at += 48) {
+            std::uint32_t seq;
+            std::int32_t result;
+            std::memcpy(&seq, pending.data() + at + 8, 4);
+            std::memcpy(&result, pending.data() + at + 32, 4);
+            b.rightAnswers = b.rightAnswers && seq == std::uint32_t(b.replies + 1) && result == 2 * b.replies + 1;
+            ++b.replies;
+        }
+        pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(at));
+    }
+    ::close(fd);
+    return b;
+}
+
+}  // namespace
+
+// A client that sends and sends and never reads its replies is closed once
+// they pass the window's limit (the reason in the debug log); a burst within
+// it is answered whole, and the window goes on serving other connections.
+TEST(Ipc, RepliesLeftUnreadPastALimitCloseThatConnection)
+{
+    WindowLog log;
+    auto w = WindowEndpoint::create("unread replies", [](std::uint32_t m, std::uint32_t wp, std::int32_t l) {
+        return m == 1001 ? std::int32_t(2 * wp) + l : 0;
+    });
+    ASSERT_TRUE(w);
+    const std::string path = socketOfCaption("unread replies");
+    Peer other({"unread replies' neighbour", "unread replies"});
+    ASSERT_TRUE(other.ready()) << other.firstLine();
+    const WindowHandle neighbour = findWindowByCaption("unread replies' neighbour");
+    ASSERT_NE(neighbour, 0u);
+
+    struct Row {
+        const char* name;
+        int sends;
+        bool closed;
+    };
+    for (const Row& row : {Row{"a burst within the limit", 500, false}, Row{"a flood past it", 20000, true}}) {
+        SCOPED_TRACE(row.name);
+        std::atomic<bool> done{false};
+        Burst b;
+        std::thread client([&]() {
+            b = unreadBurst(path, w->handle(), row.sends);
+            done = true;
+        });
+        // The handler runs here, and another process's sends are answered meanwhile.
+        int neighbourAnswers = 0;
+        for (int k = 0; !done.load(); ++k) {
+            neighbourAnswers += sendMessage(neighbour, 1012, std::uint32_t(k), 0) == 2 * k + 1 ? 1 : 0;
+            talvor::test::serveEventsFor(20);
+        }
+        client.join();
+        EXPECT_EQ(b.closed, row.closed) << b.sent << " sent, " << b.replies << " replies read";
+        EXPECT_TRUE(b.rightAnswers);
+        if (row.closed)
+            EXPECT_LT(b.replies, b.sent);
+        else
+            EXPECT_EQ(b.replies, row.sends);
+        EXPECT_GT(neighbourAnswers, 0);
+        EXPECT_EQ(sendMessage(neighbour, 1012, 21, 0), 43);
+    }
+    const auto lines = log.lines();
+    const std::string expected = "talvor.windows: window " + std::to_string(w->handle()) +
+                                 ": closed a connection of process " + std::to_string(::getpid()) + ": it left ";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.rfind(expected, 0) == 0 && l.find("replies unread") != std::string::npos; }),
+              1);
 }

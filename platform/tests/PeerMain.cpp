@@ -10,6 +10,16 @@
 //                                                 nothing and HALF that send half a frame,
 //                                                 prints "FLOODED <connections made>", then
 //                                                 holds them open until killed
+//   platform_test_peer --churn SOCKET KIND SECONDS  for SECONDS, churns connections to SOCKET
+//                                                 by KIND, prints "CHURNING" once it has begun,
+//                                                 and ends:
+//                                                   close    connects and closes, over and over
+//                                                   silent   holds 300 that say nothing
+//                                                   slow     holds 300 that each send a whole
+//                                                            frame (for no window) every second
+//                                                   trickle  holds 300 that each send a frame
+//                                                            a byte at a time, 20 bytes a second
+//                                                 (the held ones opened again as they are closed)
 //   platform_test_peer                            (no arguments, as ChildProcess starts it)
 //                                                 writes its working folder to started.txt and
 //                                                 registers the caption read from peer.cfg
@@ -39,8 +49,10 @@
 #include <cstdio>
 #include <thread>
 #include <dirent.h>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -117,11 +129,89 @@ int flood(const char* path, int idle, int half)
         }
         // The half frames spread among the idle ones.
         if (k % ((idle + half) / std::max(half, 1)) == 0 && half > 0)
-            (void)!::write(fd, halfFrame, sizeof halfFrame);
+            (void)!::send(fd, halfFrame, sizeof halfFrame, MSG_NOSIGNAL);  // the window may have refused it
         g_filler.push_back(fd);
         ++made;
     }
     return made;
+}
+
+int connectTo(const sockaddr_un& addr)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Churns connections to a window's socket for `seconds` (see above).
+void churn(const char* path, const std::string& kind, int seconds)
+{
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path, sizeof addr.sun_path - 1);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    if (kind == "close") {
+        std::printf("CHURNING\n");
+        while (std::chrono::steady_clock::now() < end) {
+            const int fd = connectTo(addr);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        return;
+    }
+    // A post for no window: a whole one is read and dropped.
+    char frame[48] = {'T', 'A', 'L', 'W', 1, 0, 3, 0};
+    struct Held {
+        int fd = -1;
+        std::size_t sent = 0;  // bytes of the frame under way
+        std::chrono::steady_clock::time_point next;
+    };
+    std::vector<Held> held(300);
+    std::vector<pollfd> polled(held.size());
+    bool announced = false;
+    while (std::chrono::steady_clock::now() < end) {
+        const auto now = std::chrono::steady_clock::now();
+        for (std::size_t k = 0; k < held.size(); ++k) {
+            Held& h = held[k];
+            if (h.fd < 0) {
+                h.fd = connectTo(addr);
+                h.sent = 0;
+                h.next = now + std::chrono::milliseconds(k % 50);  // spread over the connections
+            } else if (kind != "silent" && now >= h.next) {
+                const std::size_t n = kind == "slow" ? sizeof frame : 1;
+                if (::send(h.fd, frame + h.sent % sizeof frame, n, MSG_DONTWAIT | MSG_NOSIGNAL) > 0)
+                    h.sent += n;
+                h.next = now + std::chrono::milliseconds(kind == "slow" ? 1000 : 50);
+            }
+            polled[k] = pollfd{h.fd, POLLIN, 0};
+        }
+        if (!announced) {
+            std::printf("CHURNING\n");
+            announced = true;
+        }
+        if (::poll(polled.data(), polled.size(), 10) <= 0)
+            continue;
+        // A connection the window closed is opened again.
+        for (std::size_t k = 0; k < held.size(); ++k) {
+            if (held[k].fd < 0 || polled[k].revents == 0)
+                continue;
+            char sink[256];
+            const ssize_t n = ::recv(held[k].fd, sink, sizeof sink, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                ::close(held[k].fd);
+                held[k].fd = -1;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -156,6 +246,10 @@ int main(int argc, char** argv)
         std::printf("FLOODED %d\n", flood(argv[2], std::atoi(argv[3]), std::atoi(argv[4])));
         std::fflush(stdout);
         return app.exec();  // holds them until killed
+    }
+    if (argc >= 5 && std::string(argv[1]) == "--churn") {
+        churn(argv[2], argv[3], std::atoi(argv[4]));
+        return 0;
     }
     if (argc >= 2) {
         caption = argv[1];

@@ -1,9 +1,14 @@
-// Run-time listening over a spoken stream: one speaker's digits, each padded
-// with quiet noise as the speech tests pad them and with quiet between the
-// words, played as one continuous WAV "room" into the analyser in hidden
+// Run-time listening over a spoken stream: one speaker's digits with a given
+// quiet between them (half a second of quiet noise before the first and after
+// the last), played as one continuous WAV "room" into the analyser in hidden
 // run-time mode "Speak & Recognize (DTW)" with references from the speaker's
-// other takes.  Every word goes to a Relayon log in another process; none may
-// be lost between two words, none delivered twice, and they arrive in order.
+// other takes.  Every word goes to a Relayon log in another process.  With
+// quiet enough between the words (the detector ends a word after 26 quiet
+// frames and then learns the background again) none may be lost between two
+// words, none delivered twice, and they arrive in order.  With less, words
+// run together: the detector takes them as longer utterances (and drops those
+// over its maximum length), never one word twice, and listening goes on to
+// the next word said after a clear pause.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,11 +63,13 @@ void appendNoise(std::vector<std::int16_t>* s, std::size_t n, std::mt19937* rng)
         s->push_back(static_cast<std::int16_t>(std::lround(noise(*rng))));
 }
 
-// The speaker's takes 2 to 4 of every digit in a shuffled order, each padded
-// with half a second of quiet noise on both sides and `gapSeconds` of quiet
-// after it.  The digits said, in order, go to *said.
+// The speaker's takes 2 to 4 of every digit in a shuffled order with
+// `gapSeconds` of quiet noise between two words, half a second before the
+// first and after the last.  With `closingDigit` 0 or more, one more word (the
+// speaker's take 1 of that digit, one of the references) follows the last
+// after a second of quiet.  The digits said, in order, go to *said.
 std::vector<std::int16_t> spokenStream(const std::string& folder, std::size_t words, double gapSeconds,
-                                       std::vector<int>* said)
+                                       int closingDigit, std::vector<int>* said)
 {
     std::vector<std::pair<int, int>> order;
     for (int take = 2; take <= 4; ++take)
@@ -73,16 +80,24 @@ std::vector<std::int16_t> spokenStream(const std::string& folder, std::size_t wo
     order.resize(std::min(words, order.size()));
     std::mt19937 rng(11);
     std::vector<std::int16_t> stream;
+    const auto gap = static_cast<std::size_t>(std::lround(gapSeconds * 8000));
     for (const auto& [digit, take] : order) {
         std::vector<std::int16_t> speech;
         if (!readTake(folder, digit, take, &speech))
             return {};
-        appendNoise(&stream, engine::test::kPadSamples, &rng);
+        appendNoise(&stream, stream.empty() ? std::size_t(engine::test::kPadSamples) : gap, &rng);
         stream.insert(stream.end(), speech.begin(), speech.end());
-        appendNoise(&stream, engine::test::kPadSamples, &rng);
-        appendNoise(&stream, std::size_t(gapSeconds * 8000), &rng);
         said->push_back(digit);
     }
+    if (closingDigit >= 0) {
+        std::vector<std::int16_t> speech;
+        if (!readTake(folder, closingDigit, 1, &speech))
+            return {};
+        appendNoise(&stream, 8000, &rng);
+        stream.insert(stream.end(), speech.begin(), speech.end());
+        said->push_back(closingDigit);
+    }
+    appendNoise(&stream, engine::test::kPadSamples, &rng);
     return stream;
 }
 
@@ -150,11 +165,18 @@ struct StreamFolder {
     }
 };
 
+// What the detector makes of the stream.
+enum class Heard {
+    EveryWord,  // each word on its own
+    RunTogether,  // words run together; a closing word after a clear pause comes last
+};
+
 struct StreamRow {
     const char* name;
     const char* pace;
     std::size_t words;
-    double gapSeconds;
+    double gapSeconds;  // the quiet between two words
+    Heard heard;
 };
 
 void PrintTo(const StreamRow& row, std::ostream* os)
@@ -174,8 +196,12 @@ TEST_P(RunTimeStream, EveryWordOfAContinuousStreamIsDeliveredOnceAndInOrder)
     StreamFolder f(fsdd);
     ASSERT_EQ(f.error, "");
     std::vector<int> said;
-    const std::vector<std::int16_t> stream = spokenStream(fsdd, row.words, row.gapSeconds, &said);
-    ASSERT_EQ(said.size(), row.words);
+    const bool together = row.heard == Heard::RunTogether;
+    constexpr int kClosingDigit = 7;
+    const std::vector<std::int16_t> stream =
+        spokenStream(fsdd, row.words, row.gapSeconds, together ? kClosingDigit : -1, &said);
+    const std::size_t words = said.size();  // with the closing word
+    ASSERT_EQ(words, row.words + (together ? 1 : 0));
     const std::string wav = joinPath(f.dir.path(), "stream.wav");
     std::string error;
     ASSERT_TRUE(platform::writeWav(wav, stream.data(), stream.size(), &error)) << error;
@@ -204,10 +230,12 @@ TEST_P(RunTimeStream, EveryWordOfAContinuousStreamIsDeliveredOnceAndInOrder)
     test::serveEventsUntil(
         [&] {
             relayon.read();
-            return relayon.utterances().size() >= row.words;
+            const std::vector<std::string> heard = relayon.utterances();
+            return heard.size() >= words || (together && !heard.empty() && heard.back() == kLogWords[kClosingDigit]);
         },
         limitMs, 5);
     test::serveEventsUntil([&] { relayon.read(); return false; }, 1500, 5);
+    EXPECT_TRUE(w.profiler().listening()) << "listening ended by itself";
     w.profiler().cmdStop_Click();
     EXPECT_TRUE(test::serveEventsUntil([&] { return !w.profiler().listening(); }, 20000, 5));
     relayon.read();
@@ -218,8 +246,17 @@ TEST_P(RunTimeStream, EveryWordOfAContinuousStreamIsDeliveredOnceAndInOrder)
         heardText += h + " ";
     SCOPED_TRACE("delivered: " + heardText);
     RecordProperty("delivered", heardText);
-    EXPECT_GE(heard.size() + 1, row.words) << "words of the stream were lost";
-    EXPECT_LE(heard.size(), row.words) << "a word was delivered twice";
+    if (together) {
+        // Words that ran together are fewer utterances than words (an
+        // utterance over the maximum length gives none), never more.
+        EXPECT_LT(heard.size(), words) << "words this close were still heard one by one";
+        // The loop went on through them to the word after the pause.
+        ASSERT_FALSE(heard.empty()) << "listening stopped inside the stream";
+        EXPECT_EQ(heard.back(), kLogWords[kClosingDigit]) << "the word after the pause was not heard last";
+    } else {
+        EXPECT_GE(heard.size() + 1, words) << "words of the stream were lost";
+        EXPECT_LE(heard.size(), words) << "a word was delivered twice";
+    }
     for (const std::string& h : heard)
         EXPECT_NE(std::find(std::begin(kLogWords), std::end(kLogWords), h), std::end(kLogWords))
             << "one utterance gave more than one word: " << h;
@@ -231,9 +268,10 @@ TEST_P(RunTimeStream, EveryWordOfAContinuousStreamIsDeliveredOnceAndInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, RunTimeStream,
-                         ::testing::Values(StreamRow{"fast_0_6s", "fast", 30, 0.6},
-                                           StreamRow{"fast_0_2s", "fast", 30, 0.2},
-                                           StreamRow{"realtime_0_6s", "realtime", 5, 0.6}),
+                         ::testing::Values(StreamRow{"fast_0_6s", "fast", 30, 0.6, Heard::EveryWord},
+                                           StreamRow{"fast_0_4s", "fast", 30, 0.4, Heard::EveryWord},
+                                           StreamRow{"fast_0_2s", "fast", 30, 0.2, Heard::RunTogether},
+                                           StreamRow{"realtime_0_6s", "realtime", 5, 0.6, Heard::EveryWord}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

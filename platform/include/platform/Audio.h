@@ -49,8 +49,10 @@
 //     delivered the caller consumed; close() counts all delivered as used.
 //     close() only stops copying into the caller's buffer: the device runs on.
 //   - release() stops capturing for good and releases the device; the next
-//     open starts it again (the PortAudio library itself is initialised once
-//     per process and never again, see soundBackendInitialisations()).
+//     open starts it again (the PortAudio library itself stays initialised
+//     while devices start; a start that fails lets it go, so the next
+//     recording tries the devices afresh, one plugged in meanwhile too; see
+//     soundBackendInitialisations()).
 // The continuous WAV room in realtime pace plays on in real time from the
 // first recording whether or not anything records (release() does not stop a
 // room: it is the speaker, not the microphone).  At fast pace the room moves
@@ -143,8 +145,9 @@ std::string soundInputSelection();
 // The samples a running input keeps between recordings (8.192 s).
 inline constexpr std::size_t kCaptureRingSamples = std::size_t(1) << 16;
 
-// How many times this process has initialised the PortAudio library (at most
-// once: it stays initialised for the process's life).
+// How many times this process has initialised (or tried to initialise) the
+// PortAudio library: once while its devices start, and again at the start
+// after each one that failed.
 std::size_t soundBackendInitialisations();
 
 // The longest WAV file read: one hour of sound.
