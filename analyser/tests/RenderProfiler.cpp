@@ -113,8 +113,20 @@ int main(int argc, char** argv)
             shoot(w, "mode" + std::to_string(s.mode) + "-recorded");
         }
     }
-    // A token the detector gave up: too long (a string of 2.3 s, say).
-    for (const Shot& s : {shots[0], shots[3], shots[4]}) {
+    // A token the detector gave up (too long: a string of 2.3 s, say), and
+    // the same in run-time listening, which goes on: the prompt and Stop.
+    struct FailedShot {
+        Shot shot;
+        std::int32_t rtMode;
+        const char* suffix;
+    };
+    const FailedShot failed[] = {{shots[0], 0, "-no-word"},
+                                 {shots[3], 0, "-no-word"},
+                                 {shots[4], 0, "-no-word"},
+                                 {shots[3], RTTextFile, "-run-time-no-word"},
+                                 {shots[4], RTTextFile, "-run-time-no-word"}};
+    for (const FailedShot& f : failed) {
+        const Shot& s = f.shot;
         auto engine = std::make_unique<SilentEngine>();
         engine->status = -1;
         engine->discard = 2;
@@ -126,31 +138,14 @@ int main(int argc, char** argv)
         analyser::Profiler& p = w.profiler();
         if (!p.SetMode(s.mode, s.v, s.l, s.w))
             continue;
+        w.state().runTime.RTmode = f.rtMode;
         p.caption = std::string(kCaptionWavescope) + w.state().ModeNames(s.mode);
         if (s.mode == 0)
             p.cmdNext_Click();
         else
             p.cmdRepeat_Click();
         p.Form_KeyDown(analyser::TokenKeyDone);
-        shoot(w, "mode" + std::to_string(s.mode) + "-no-word");
-    }
-    // The same in run-time listening, which goes on: the prompt and Stop.
-    for (const Shot& s : {shots[3], shots[4]}) {
-        auto engine = std::make_unique<SilentEngine>();
-        engine->status = -1;
-        UscWavescope w(std::move(engine));
-        analyser::test::FakeDtw dtw;
-        analyser::test::FakeChainview chainview;
-        w.SetAppPath(root);
-        w.SetControls(&dtw, &chainview);
-        analyser::Profiler& p = w.profiler();
-        if (!p.SetMode(s.mode, s.v, s.l, s.w))
-            continue;
-        w.state().runTime.RTmode = 1;
-        p.caption = std::string(kCaptionWavescope) + w.state().ModeNames(s.mode);
-        p.cmdRepeat_Click();
-        p.Form_KeyDown(analyser::TokenKeyDone);
-        shoot(w, "mode" + std::to_string(s.mode) + "-run-time-no-word");
+        shoot(w, "mode" + std::to_string(s.mode) + f.suffix);
     }
     // Run-time listening whose words no window takes: the status line says so.
     {

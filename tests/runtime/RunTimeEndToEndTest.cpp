@@ -171,6 +171,17 @@ void stopListening(UscWavescope& w)
     EXPECT_TRUE(test::serveEventsUntil([&] { return !w.profiler().listening(); }, 15000, 5));
 }
 
+// How often `what` stands in the file at `path` (0 when it cannot be read).
+int occurrences(const std::string& path, const std::string& what)
+{
+    std::string text;
+    readFileWhole(path, &text);
+    int n = 0;
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at)
+        ++n;
+    return n;
+}
+
 // Standard error goes to a file for the object's lifetime.
 class StderrToFile {
 public:
@@ -234,14 +245,7 @@ TEST(RunTimeEndToEnd, HiddenListeningReportsAWriteFailureOnStandardError)
     AudioFromFile audio(fixture("three_en-us.wav"));
     UscWavescope w;
     const std::string errors = joinPath(f.dir.path(), "stderr.txt");
-    auto failures = [&] {
-        std::string text;
-        readFileWhole(errors, &text);
-        int n = 0;
-        for (std::size_t at = 0; (at = text.find("could not be written to the result file", at)) != std::string::npos; ++at)
-            ++n;
-        return n;
-    };
+    auto failures = [&] { return occurrences(errors, "could not be written to the result file"); };
     {
         StderrToFile redirect(errors);
         w.SetControls(&f.dtw, nullptr);
@@ -300,14 +304,7 @@ TEST(RunTimeEndToEnd, WordsThatReachNoReceiverAreToldOnceAndTheirReturnOnce)
     AudioFromFile audio(fixture("seven_en-us.wav"));
     UscWavescope w;
     const std::string errors = joinPath(f.dir.path(), "stderr.txt");
-    auto count = [&](const std::string& what) {
-        std::string text;
-        readFileWhole(errors, &text);
-        int n = 0;
-        for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at)
-            ++n;
-        return n;
-    };
+    auto count = [&](const std::string& what) { return occurrences(errors, what); };
     const std::string dropped = "recognised words are not passed on: no window has the caption \"TALVOR recog\"";
     const std::string again = "recognised words reach the window \"TALVOR recog\" again";
     {

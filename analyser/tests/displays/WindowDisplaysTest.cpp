@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "DisplayFixtures.h"
+#include "TokenEngine.h"
 #include "TokenFixture.h"
 #include "analyser/DisplayChooserDialogs.h"
 #include "analyser/Profiler.h"
@@ -26,33 +27,7 @@
 namespace talvor::analyser {
 namespace {
 
-// An engine that hands out one recorded token and counts playbacks.
-class TokenEngine final : public AnalyserEngine {
-public:
-    explicit TokenEngine(const testing::RecordedToken& t) : m_token(t) {}
-    int plays = 0;
-    std::int32_t InitSoundCard() override { return 0; }
-    std::intptr_t TokenProces(std::uint32_t) override { return 1; }
-    std::int32_t StopTokenProces() override { return 0; }
-    std::int32_t GetTokenParam(float* features, std::int32_t* startFrame, std::int32_t* endFrame,
-                               std::int16_t* samples, std::int32_t* startSample, std::int32_t* endSample) override
-    {
-        std::memcpy(features, m_token.featureBuf.data(), std::size_t(m_token.wStop + 10) * 20 * sizeof(float));
-        std::memcpy(samples, m_token.sampleBuf.data(), std::size_t(m_token.endSample + 801) * sizeof(std::int16_t));
-        *startFrame = m_token.wStart;
-        *endFrame = m_token.wStop;
-        *startSample = m_token.startSample;
-        *endSample = m_token.endSample;
-        return m_token.status;
-    }
-    std::int32_t ChangeTokenMaxFrames(std::int32_t f) override { return f; }
-    std::intptr_t OpenSoundCardOut(const std::int16_t*, std::int32_t) override { return ++plays; }
-    std::int32_t CloseSoundCardOut() override { return 0; }
-    std::int32_t CloseSoundCardIn() override { return 0; }
-
-private:
-    const testing::RecordedToken& m_token;
-};
+using testing::TokenEngine;
 
 const testing::RecordedToken& sevenToken()
 {
