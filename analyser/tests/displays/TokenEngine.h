@@ -3,7 +3,9 @@
 // recording, for tests and render tools that show a real word in the window.
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "TokenFixture.h"
 #include "analyser/Profiler.h"
@@ -36,5 +38,15 @@ public:
 private:
     const RecordedToken& m_token;
 };
+
+// "seven" said by one speaker, recorded once per test program.
+inline const RecordedToken& sevenToken()
+{
+    static const RecordedToken token = [] {
+        const char* root = std::getenv("TALVOR_SOURCE_DIR");
+        return recordToken(std::string(root ? root : ".") + "/engine/tests/fixtures/seven_en-us.wav");
+    }();
+    return token;
+}
 
 }  // namespace talvor::analyser::testing

@@ -27,16 +27,8 @@
 namespace talvor::analyser {
 namespace {
 
+using testing::sevenToken;
 using testing::TokenEngine;
-
-const testing::RecordedToken& sevenToken()
-{
-    static const testing::RecordedToken token = [] {
-        const char* root = std::getenv("TALVOR_SOURCE_DIR");
-        return testing::recordToken(std::string(root ? root : ".") + "/engine/tests/fixtures/seven_en-us.wav");
-    }();
-    return token;
-}
 
 ProfilerWindow& windowOf(UscWavescope& w)
 {
