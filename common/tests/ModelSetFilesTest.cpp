@@ -359,6 +359,15 @@ TEST_F(ModelSet, LeftoversOfAWriterKilledBeforeItsJournalAreRemoved)
     EXPECT_EQ(folderContents(dir.path()), before);
 }
 
+TEST_F(ModelSet, ASetOfNoModelsChangesNothingAndLeavesTheFolderReadable)
+{
+    std::string error;
+    EXPECT_TRUE(replaceModelSet(dir.path(), {}, &error)) << error;
+    EXPECT_EQ(folderContents(dir.path()), before);
+    const ModelSetReading reading(dir.path());
+    EXPECT_TRUE(reading.ok()) << reading.error();
+}
+
 TEST_F(ModelSet, RefusesNamesOutsideTheFolder)
 {
     for (const char* name : {"../one.mod", ".hidden.mod", "notes.txt", ""}) {
