@@ -446,6 +446,10 @@ bool replaceFileSet(const FileSetPlace& place, std::span<const FileSetMember> fi
     const Outcome before = complete(place, false);
     if (before.kind == Outcome::Damaged || before.kind == Outcome::Stuck)
         return fail(error, before.message);
+    // No file named: nothing to replace, and no journal (one that names no
+    // file would read as damaged).
+    if (entries.empty())
+        return true;
 
     auto removeCopiesMade = [&] { removeCopies(place.folder, entries); };
     // 1. The new files, whole, under hidden names.

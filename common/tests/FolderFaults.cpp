@@ -11,6 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/FileNames.h"
+#include "common/TempFiles.h"
+
 namespace talvor::test {
 
 namespace {
@@ -48,6 +51,22 @@ Fn next(const char* name)
 }
 
 }  // namespace
+
+std::map<std::string, std::string> folderContents(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.find(kTemporaryMarker) != std::string::npos)
+            continue;
+        std::string bytes;
+        if (e.is_regular_file())
+            readFileWhole(e.path().string(), &bytes);
+        out[name] = e.is_directory() ? "<folder>" : bytes;
+    }
+    return out;
+}
 
 void armFolderFaults(const FolderFaults& faults)
 {

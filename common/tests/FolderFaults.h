@@ -6,6 +6,7 @@
 // (SIGKILL) just before one call, or one rename fails with an errno.  Tests
 // arm faults in a forked child only.
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,11 @@ inline FolderFaults renameRefused(std::string name, int err)
     f.failErrno = err;
     return f;
 }
+
+// The entries of a folder, each name with its bytes ("<folder>" for a
+// folder), but the temporaries of whole-file writes that a kill leaves
+// (".<name>.tvtmp-<pid>-..."; the next write into the folder removes them).
+std::map<std::string, std::string> folderContents(const std::string& folder);
 
 void armFolderFaults(const FolderFaults& faults);
 void disarmFolderFaults();

@@ -25,21 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The folder's files but the temporaries of whole-file writes that a kill
-// leaves (".<name>.tvtmp-<pid>-..."; the next write into the folder removes them).
-std::map<std::string, std::string> folderContents(const std::string& folder)
-{
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::directory_iterator(folder)) {
-        if (e.path().filename().string().find(".tvtmp-") != std::string::npos)
-            continue;
-        std::string bytes;
-        if (e.is_regular_file())
-            readFileWhole(e.path().string(), &bytes);
-        out[e.path().filename().string()] = e.is_directory() ? "<folder>" : bytes;
-    }
-    return out;
-}
+using test::folderContents;
 
 // Empties the folder and writes `contents` into it.
 void resetFolder(const std::string& folder, const std::map<std::string, std::string>& contents)
@@ -357,6 +343,15 @@ TEST_F(ModelSet, LeftoversOfAWriterKilledBeforeItsJournalAreRemoved)
     before[".keep"] = "";
     { const ModelSetReading reading(dir.path()); }
     EXPECT_EQ(folderContents(dir.path()), before);
+}
+
+TEST_F(ModelSet, ASetOfNoModelsChangesNothingAndLeavesTheFolderReadable)
+{
+    std::string error;
+    EXPECT_TRUE(replaceModelSet(dir.path(), {}, &error)) << error;
+    EXPECT_EQ(folderContents(dir.path()), before);
+    const ModelSetReading reading(dir.path());
+    EXPECT_TRUE(reading.ok()) << reading.error();
 }
 
 TEST_F(ModelSet, RefusesNamesOutsideTheFolder)

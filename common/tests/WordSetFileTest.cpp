@@ -492,14 +492,12 @@ bool isSave(const WordSet& set, const PairSave& save)
     return true;
 }
 
-// The names in a folder but the temporaries of whole-file writes.
+// The names in a folder but the temporaries of whole-file writes, sorted.
 std::vector<std::string> namesIn(const std::string& folder)
 {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        if (e.path().filename().string().find(".tvtmp-") == std::string::npos)
-            names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
+    for (const auto& [name, bytes] : test::folderContents(folder))
+        names.push_back(name);
     return names;
 }
 
@@ -518,16 +516,7 @@ protected:
         ASSERT_TRUE(save(oldSave(), &err)) << err;
         ASSERT_TRUE(test::killedIn(test::killBeforeRenameOf(".us1.LB.new"), [&] { save(newSave()); }));
     }
-    std::map<std::string, std::string> contents() const
-    {
-        std::map<std::string, std::string> out;
-        for (const std::string& name : namesIn(dir.path())) {
-            std::string bytes;
-            readFileWhole(dir.path() + "/" + name, &bytes);
-            out[name] = bytes;
-        }
-        return out;
-    }
+    std::map<std::string, std::string> contents() const { return test::folderContents(dir.path()); }
 
     test::TempDir dir;
     const std::string lb = dir.path() + "/us1.LB", pr = dir.path() + "/us1.PR";

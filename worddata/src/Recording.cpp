@@ -9,13 +9,6 @@
 
 namespace talvor::worddata {
 
-namespace {
-
-constexpr std::int64_t kBytesPerStoredFrame = 4 * 20;  // one frame of 20 features
-constexpr std::int64_t kMarginFrames = 10;          // stored before (and after) each word proper
-
-}  // namespace
-
 std::string recordingProblem(const std::string& base, RecordingContents* contents)
 {
     const std::string path = normalizeSeparators(base);
@@ -43,7 +36,7 @@ std::string recordingProblem(const std::string& base, RecordingContents* content
     if (contents && !readFileWhole(parPath, &features, std::size_t(kFeatureValueLimit) * 4))
         return par + " cannot be read.";
     const std::int64_t storedFrames = (contents ? std::int64_t(features.size()) : std::int64_t(st.st_size)) /
-                                      kBytesPerStoredFrame;
+                                      kRecordingFrameBytes;
 
     std::vector<RecordingWord> words;
     words.reserve(rows.size());
@@ -56,7 +49,7 @@ std::string recordingProblem(const std::string& base, RecordingContents* content
             return line + " holds a cell that is not a whole number.";
         if (w.length < 1)
             return line + " has a length below 1.";
-        if (w.offset < 0 || std::int64_t(w.offset) + kMarginFrames + w.length > storedFrames)
+        if (w.offset < 0 || std::int64_t(w.offset) + kRecordingMarginFrames + w.length > storedFrames)
             return line + ": the word's frames lie outside " + par + " (" + std::to_string(storedFrames) +
                    " frames).";
         words.push_back(w);

@@ -2,6 +2,7 @@
 // editing and the help prompts' texts.
 #include <algorithm>
 #include <strings.h>
+#include <utility>
 
 #include "common/DataTree.h"
 #include "common/NameCheck.h"
@@ -67,19 +68,33 @@ std::string fileName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The list an option's items are chosen from, and its selection; none for
+// the option "Vocabulary:", whose item is the vocabulary itself.
+std::pair<std::vector<std::string>*, int*> itemList(WizardControls& c, DataItem kind)
+{
+    switch (kind) {
+    case DataItem::Vocabulary: break;
+    case DataItem::DataFiles: return {&c.lstDataFile, &c.lstDataFileIndex};
+    case DataItem::WorkDirectory: return {&c.lstDataDir, &c.lstDataDirIndex};
+    case DataItem::StringData: return {&c.lstDataFileString, &c.lstDataFileStringIndex};
+    }
+    return {nullptr, nullptr};
+}
+
+// The item chosen in the option's list, or null.
+const std::string* chosenItem(WizardControls& c, DataItem kind)
+{
+    const auto [list, index] = itemList(c, kind);
+    return list ? selected(*list, *index) : nullptr;
+}
+
 }  // namespace
 
 void Wizard::cmdDataRefresh_Click()
 {
-    const WizardControls& c = controls;
+    WizardControls& c = controls;
     const std::string* voc = selected(c.lstDataVoc, c.lstDataVocIndex);
-    const std::string* item = nullptr;
-    switch (DataItem(c.optData)) {
-    case DataItem::Vocabulary: break;
-    case DataItem::DataFiles: item = selected(c.lstDataFile, c.lstDataFileIndex); break;
-    case DataItem::WorkDirectory: item = selected(c.lstDataDir, c.lstDataDirIndex); break;
-    case DataItem::StringData: item = selected(c.lstDataFileString, c.lstDataFileStringIndex); break;
-    }
+    const std::string* item = chosenItem(c, DataItem(c.optData));
     relistDataPage(voc ? *voc : std::string(), item ? *item : std::string());
     m_host.modelChanged();
 }
@@ -91,12 +106,8 @@ void Wizard::relistDataPage(const std::string& vocabulary, const std::string& it
     c.lstDataVocIndex = indexOf(c.lstDataVoc, vocabulary);
     lstDataVoc_Click();
     // Only the list of the option that is on has a selection.
-    switch (DataItem(c.optData)) {
-    case DataItem::Vocabulary: break;
-    case DataItem::DataFiles: c.lstDataFileIndex = indexOf(c.lstDataFile, item); break;
-    case DataItem::WorkDirectory: c.lstDataDirIndex = indexOf(c.lstDataDir, item); break;
-    case DataItem::StringData: c.lstDataFileStringIndex = indexOf(c.lstDataFileString, item); break;
-    }
+    if (const auto [list, index] = itemList(c, DataItem(c.optData)); list)
+        *index = indexOf(*list, item);
 }
 
 void Wizard::optData_Click(int index)
@@ -114,13 +125,7 @@ void Wizard::cmdDelete_Click()
     WizardControls& c = controls;
     const auto kind = DataItem(std::clamp(c.optData, 0, 3));
     const std::string* voc = selected(c.lstDataVoc, c.lstDataVocIndex);
-    const std::string* item = nullptr;
-    switch (kind) {
-    case DataItem::Vocabulary: item = voc; break;
-    case DataItem::DataFiles: item = selected(c.lstDataFile, c.lstDataFileIndex); break;
-    case DataItem::WorkDirectory: item = selected(c.lstDataDir, c.lstDataDirIndex); break;
-    case DataItem::StringData: item = selected(c.lstDataFileString, c.lstDataFileStringIndex); break;
-    }
+    const std::string* item = kind == DataItem::Vocabulary ? voc : chosenItem(c, kind);
     const std::string what = kindName(kind);
     if (!voc || !item) {
         // Nothing is chosen (or what was chosen is gone): say what to choose.

@@ -14,9 +14,6 @@
 
 namespace talvor::workbench {
 
-namespace {
-
-// The value of a number box: digits only, at most 9 of them; empty reads 0.
 bool numberBox(const std::string& text, std::int32_t* value)
 {
     if (text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -27,6 +24,8 @@ bool numberBox(const std::string& text, std::int32_t* value)
     *value = v;
     return true;
 }
+
+namespace {
 
 bool hasControlCharacter(const std::string& s)
 {
@@ -93,7 +92,7 @@ std::string Wizard::runTimePageProblem() const
     const WizardControls& c = controls;
     std::int32_t value = 0;
     if (!numberBox(c.txtConf, &value))
-        return "The box \"Prunning treshold :\" takes a whole number of at most 9 digits.";
+        return kPruneBoxRule + ".";
     for (const std::string& box : c.txtRunTimeMsg)
         if (!numberBox(box, &value))
             return "The message number, the wParam base and the port take at most 9 digits each.";

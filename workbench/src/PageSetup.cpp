@@ -396,15 +396,11 @@ void Wizard::txtFileName_Change()
 
 bool Wizard::txtConf_Change(const std::string& text)
 {
-    const bool number = text.size() <= 9 && std::all_of(text.begin(), text.end(), [](char ch) {
-                            return ch >= '0' && ch <= '9';
-                        });
-    if (number) {
+    if (std::int32_t value = 0; numberBox(text, &value)) {
         controls.txtConf = text;
         return true;
     }
-    m_host.messageBox("The box \"Prunning treshold :\" takes a whole number of at most 9 digits (0 to 9 only): \"" +
-                          text + "\" was not taken; the box keeps " +
+    m_host.messageBox(kPruneBoxRule + " (0 to 9 only): \"" + text + "\" was not taken; the box keeps " +
                           (controls.txtConf.empty() ? std::string("nothing") : controls.txtConf) + ".",
                       MessageIcon::Exclamation);
     return false;

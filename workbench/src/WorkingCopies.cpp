@@ -15,9 +15,6 @@ namespace talvor::workbench {
 
 namespace {
 
-constexpr std::int64_t kMarginFrames = 10;  // stored before (and after) each word proper
-constexpr std::int64_t kBytesPerStoredFrame = 4 * kFeatureCount;
-
 // "Number of states: " and the number with a blank in front when it is not negative.
 std::string withNumber(const char* label, std::int32_t n)
 {
@@ -47,10 +44,12 @@ bool Wizard::MakeLbPrFiles(const std::string& fileName, std::string* error)
     std::vector<WordSetEntry> words;
     std::string values;  // the selected 4-byte values, copied as they are
     const std::string& par = recording.features;
+    static_assert(worddata::kRecordingFrameBytes == 4 * kFeatureCount, "a stored frame holds every feature");
     for (const worddata::RecordingWord& word : recording.words) {
         words.push_back({word.number, word.label, word.length, 0});
         for (std::int64_t f = 0; f < word.length; ++f) {
-            const std::size_t at = std::size_t((word.offset + kMarginFrames + f) * kBytesPerStoredFrame);
+            const std::size_t at =
+                std::size_t((word.offset + worddata::kRecordingMarginFrames + f) * worddata::kRecordingFrameBytes);
             for (int i = 0; i < kFeatureCount; ++i)
                 if (controls.chkFeature[std::size_t(i)])
                     values.append(par, at + std::size_t(4 * i), 4);

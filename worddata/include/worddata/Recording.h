@@ -12,6 +12,11 @@
 
 namespace talvor::worddata {
 
+// How a recording's .par holds its words: frames of 20 features of 4 bytes,
+// each word proper with 10 margin frames before (and after) it.
+inline constexpr std::int64_t kRecordingFrameBytes = 4 * 20;
+inline constexpr std::int64_t kRecordingMarginFrames = 10;
+
 // One word line of a recording's .lab: its first four cells.
 struct RecordingWord {
     std::int32_t number = 0;  // index

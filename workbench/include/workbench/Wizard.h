@@ -496,4 +496,11 @@ std::string aboutVersionLine();
 // letter case.
 bool hasExperimentSuffix(const std::string& fileName);
 
+// The value of a number box (the prune threshold, the run-time message
+// boxes): digits only, at most 9 of them; empty reads 0.  False for anything
+// else.
+bool numberBox(const std::string& text, std::int32_t* value);
+// What the prune threshold box takes, as its messages say it.
+inline const std::string kPruneBoxRule = "The box \"Prunning treshold :\" takes a whole number of at most 9 digits";
+
 }  // namespace talvor::workbench
