@@ -152,6 +152,8 @@ inline bool settled(const PairedRatio& r)
 inline constexpr int kRatioRounds = 16;
 inline constexpr int kRatioTries = 5;
 inline constexpr int kWallTries = 9;
+// The calls of each side that size its turns.
+inline constexpr int kSizingCalls = 3;
 
 // The rounds of one fast path against its plain reference (the same work).
 // A round runs the two in turn, kRatioTries times (fast first, then plain
@@ -172,8 +174,10 @@ public:
         : m_fast(std::move(fast)), m_plain(std::move(plain)), m_clock(wallTime ? wallSeconds : threadSeconds),
           m_tries(tries)
     {
-        // One call of each to warm up, and to size the turns.
-        const double fastCall = once(m_fast), plainCall = once(m_plain);
+        // A few calls of each to warm up and to size the turns, by the
+        // shortest: the first call meets cold caches and set-up done once,
+        // and sized alone it would cut its side's turns short.
+        const double fastCall = shortest(m_fast), plainCall = shortest(m_plain);
         const double turn = std::max({seconds, fastCall, plainCall});
         m_fastCalls = callsFor(fastCall, turn);
         m_plainCalls = callsFor(plainCall, turn);
@@ -225,6 +229,13 @@ private:
         const double t = m_clock();
         work();
         return m_clock() - t;
+    }
+    double shortest(const std::function<void()>& work) const
+    {
+        double t = once(work);
+        for (int k = 1; k < kSizingCalls; ++k)
+            t = std::min(t, once(work));
+        return t;
     }
     static int callsFor(double call, double turn)
     {

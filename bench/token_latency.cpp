@@ -100,9 +100,48 @@ bool writeResultFileFlushed(const std::string& programFolder, const std::string&
     return writeFileWhole(path, text, error, FileFlush::ToDisk);
 }
 
-// A program folder with `references` random references in one word set, the
-// DTW comparer configured on it for "Speak & Recognize (DTW)" with one
-// method, and a token.
+// The DTW comparer configured on a program folder for "Speak & Recognize
+// (DTW)" with one method, its window shown throughout (the path as it was) or
+// never (as now).  Each path has its own, so that neither pays for pictures
+// the other left to be drawn when the window shows again.
+class Comparer {
+public:
+    Comparer(const std::string& dir, char method, bool shown)
+    {
+        InitDtwDefaults(m_state);
+        m_state.appPath = dir;
+        m_session = std::make_unique<timewarp::DtwSession>(m_state, m_module);
+        std::vector<std::int16_t> flags(20, 0);
+        for (int j = 0; j < kFeatures; ++j)
+            flags[std::size_t(j)] = 1;
+        bool modal = false;
+        if (!m_session->LoadMode(8, "digits", "dtw", kFeatures, flags, {"refs"}, "") ||
+            !m_session->LoadDTW(&modal)) {
+            std::fprintf(stderr, "the DTW comparer refused its set-up\n");
+            std::exit(1);
+        }
+        m_state.store.method = method;
+        m_session->setShown(shown);
+    }
+
+    // The token files matched: the recognised word's index (-1 for none) and
+    // its score.
+    std::pair<int, float> recognise()
+    {
+        std::int32_t index = -1;
+        if (!m_session->GetRecogWord(index))
+            index = -1;
+        return {index, m_state.store.best.score};
+    }
+
+private:
+    DtwComparerState m_state;
+    ModuleState m_module;
+    std::unique_ptr<timewarp::DtwSession> m_session;
+};
+
+// A program folder with `references` random references in one word set, a
+// comparer on it for each path, and a token.
 class Workload {
 public:
     Workload(const std::string& parent, int references, char method)
@@ -132,19 +171,8 @@ public:
             std::exit(1);
         }
         m_token = randomFrames(&rng, kTokenFrames);
-        InitDtwDefaults(m_state);
-        m_state.appPath = m_dir;
-        m_session = std::make_unique<timewarp::DtwSession>(m_state, m_module);
-        std::vector<std::int16_t> flags(20, 0);
-        for (int j = 0; j < kFeatures; ++j)
-            flags[std::size_t(j)] = 1;
-        bool modal = false;
-        if (!m_session->LoadMode(8, "digits", "dtw", kFeatures, flags, {"refs"}, "") ||
-            !m_session->LoadDTW(&modal)) {
-            std::fprintf(stderr, "the DTW comparer refused its set-up\n");
-            std::exit(1);
-        }
-        m_state.store.method = method;
+        m_now = std::make_unique<Comparer>(m_dir, method, false);
+        m_before = std::make_unique<Comparer>(m_dir, method, true);
     }
     ~Workload() { std::filesystem::remove_all(m_dir); }
 
@@ -154,27 +182,24 @@ public:
     {
         const WordSetEntry word{1, 0, kTokenFrames, 0};
         std::string error;
-        m_session->setShown(before);
-        std::int32_t index = -1;
-        const bool matched = writeTokenWordSet(joinPath(m_work, "x.lb"), joinPath(m_work, "x.pr"), word, kFeatures,
-                                               m_token, &error) &&
-                             m_session->GetRecogWord(index) && index >= 0;
+        std::pair<int, float> best{-1, 0.0f};
+        if (writeTokenWordSet(joinPath(m_work, "x.lb"), joinPath(m_work, "x.pr"), word, kFeatures, m_token, &error))
+            best = (before ? m_before : m_now)->recognise();
+        const int index = best.first;
         const bool written =
-            matched && (before ? writeResultFileFlushed(m_dir, "result.txt", kDigits[std::size_t(index)], &error)
-                               : writeResultFile(m_dir, "result.txt", kDigits[std::size_t(index)], &error));
+            index >= 0 && (before ? writeResultFileFlushed(m_dir, "result.txt", kDigits[std::size_t(index)], &error)
+                                  : writeResultFile(m_dir, "result.txt", kDigits[std::size_t(index)], &error));
         if (!written) {
             std::fprintf(stderr, "the result was not delivered: %s\n", error.c_str());
             std::exit(1);
         }
-        return {index, m_state.store.best.score};
+        return best;
     }
 
 private:
     std::string m_dir, m_work;
     std::vector<float> m_token;
-    DtwComparerState m_state;
-    ModuleState m_module;
-    std::unique_ptr<timewarp::DtwSession> m_session;
+    std::unique_ptr<Comparer> m_now, m_before;
 };
 
 using Key = std::tuple<std::string, int, char>;  // medium, references, method

@@ -3,9 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <initializer_list>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -93,45 +91,32 @@ std::string envValue(const char* name)
     return v ? std::string(v) : std::string();
 }
 
-// The index in `choices` of the text the environment variable `name` holds.
-// Unset or empty gives 0, the default; any other text gives 0 too, after one
-// line on standard error (once per variable) that names the choices.
-std::size_t choiceFromEnvironment(const char* name, std::initializer_list<const char*> choices)
+// True when the environment variable `name` holds `other`.  Unset, empty or
+// `usual` gives false, and so does any other text, after one line on standard
+// error (once per `warned`) that names the two.
+bool otherChoiceInEnvironment(const char* name, const char* usual, const char* other, std::once_flag& warned)
 {
     const std::string v = envValue(name);
-    std::size_t k = 0;
-    for (const char* choice : choices) {
-        if (v == choice)
-            return k;
-        ++k;
-    }
-    if (!v.empty()) {
-        static std::mutex mutex;
-        static std::set<std::string> warned;
-        const std::lock_guard lock(mutex);
-        if (warned.insert(name).second) {
-            std::string list;
-            k = 0;
-            for (const char* choice : choices) {
-                if (k > 0)
-                    list += k + 1 == choices.size() ? " or " : ", ";
-                list += std::string("\"") + choice + "\"";
-                ++k;
-            }
-            std::cerr << name << "=" << v << " is not " << list << "; using " << *choices.begin() << "\n";
-        }
-    }
-    return 0;
+    if (v == other)
+        return true;
+    if (!v.empty() && v != usual)
+        std::call_once(warned, [&]() {
+            std::cerr << name << "=" << v << " is not \"" << usual << "\" or \"" << other << "\"; using " << usual
+                      << "\n";
+        });
+    return false;
 }
 
 Pace paceFromEnvironment()
 {
-    return choiceFromEnvironment("TALVOR_AUDIO_PACE", {"realtime", "fast"}) == 1 ? Pace::Fast : Pace::RealTime;
+    static std::once_flag warned;
+    return otherChoiceInEnvironment("TALVOR_AUDIO_PACE", "realtime", "fast", warned) ? Pace::Fast : Pace::RealTime;
 }
 
 InputMode inputModeFromEnvironment()
 {
-    return choiceFromEnvironment("TALVOR_AUDIO_IN_MODE", {"per-recording", "continuous"}) == 1
+    static std::once_flag warned;
+    return otherChoiceInEnvironment("TALVOR_AUDIO_IN_MODE", "per-recording", "continuous", warned)
                ? InputMode::Continuous
                : InputMode::PerRecording;
 }

@@ -151,12 +151,14 @@ struct RecognisingFolder {
     }
 };
 
-// Starts the analyser listening hidden in mode 8 with the given output kind.
-void startListening(UscWavescope& w, RecognisingFolder& f, std::int32_t rtMode)
+// Starts the analyser listening hidden in mode 8 with the given output kind
+// (and result file).
+void startListening(UscWavescope& w, RecognisingFolder& f, std::int32_t rtMode,
+                    const std::string& rtFile = kDefaultRTfile)
 {
     w.SetControls(&f.dtw, nullptr);
     w.SetAppPath(f.dir.path());
-    w.SetRunTimeMode(rtMode, kDefaultRTfile, kDefaultRTwCapt, kDefaultRTmsg, kDefaultRTwPar, kDefaultRTip,
+    w.SetRunTimeMode(rtMode, rtFile, kDefaultRTwCapt, kDefaultRTmsg, kDefaultRTwPar, kDefaultRTip,
                      kDefaultRTport, /*RThide*/ 1, 0);
     const ControlResult r = w.LoadMode(ModeSpeakRecognizeDtw, "digits", "", "work1");
     ASSERT_TRUE(r.ok) << r.error;
@@ -248,11 +250,7 @@ TEST(RunTimeEndToEnd, HiddenListeningReportsAWriteFailureOnStandardError)
     auto failures = [&] { return occurrences(errors, "could not be written to the result file"); };
     {
         StderrToFile redirect(errors);
-        w.SetControls(&f.dtw, nullptr);
-        w.SetAppPath(f.dir.path());
-        w.SetRunTimeMode(RTTextFile, "no such folder/result.txt", kDefaultRTwCapt, kDefaultRTmsg, kDefaultRTwPar,
-                         kDefaultRTip, kDefaultRTport, /*RThide*/ 1, 0);
-        ASSERT_TRUE(w.LoadMode(ModeSpeakRecognizeDtw, "digits", "", "work1").ok);
+        ASSERT_NO_FATAL_FAILURE(startListening(w, f, RTTextFile, "no such folder/result.txt"));
         EXPECT_TRUE(test::serveEventsUntil([&] { return failures() >= 2; }, 20000, 5));
         EXPECT_TRUE(w.profiler().listening());
         stopListening(w);
