@@ -165,5 +165,5 @@ int main(int argc, char** argv)
     w2.cmdNextRef_Click();
 
     std::printf("%d pictures written to %s\n", shots, qPrintable(out));
-    return shots == 18 ? 0 : 1;
+    return shots == 19 ? 0 : 1;
 }
