@@ -43,6 +43,18 @@ bool isBrowsingMode(std::int32_t m)
     return m == 1 || m == 5 || m == 6 || m == 10;
 }
 
+// The folder of the recording browsing mode `m` shows: the word-string
+// recordings' folder in mode 10, the recording folder Signal Exploring was
+// given, else the vocabulary folder.
+std::string browsedFolder(std::int32_t m, const std::string& vocabularyFolder, const std::string& recordingFolder)
+{
+    if (m == 10)
+        return joinPath(vocabularyFolder, kStringsFolder);
+    if (m == 1 && !recordingFolder.empty())
+        return joinPath(vocabularyFolder, recordingFolder);
+    return vocabularyFolder;
+}
+
 }  // namespace
 
 bool CopyIntegerBlock(std::span<std::int16_t> dst, std::int64_t dstStart, std::int64_t count,
@@ -310,12 +322,8 @@ ControlResult Profiler::SetMode(std::int32_t pMode, const std::string& vName, co
     // The recording a browsing mode shows must hold words it can show: an
     // empty or broken one is refused with the reason, not shown as blank panes.
     if (isBrowsingMode(pMode)) {
-        std::string folder = newPathVoc;
-        if (pMode == 10)
-            folder = joinPath(newPathVoc, kStringsFolder);
-        else if (pMode == 1 && !newPathWork.empty())
-            folder = joinPath(newPathVoc, newPathWork);
-        if (const std::string problem = worddata::recordingProblem(joinPath(folder, lName)); !problem.empty())
+        const std::string recording = joinPath(browsedFolder(pMode, newPathVoc, newPathWork), lName);
+        if (const std::string problem = worddata::recordingProblem(recording); !problem.empty())
             return refuse("The recording " + lName + " cannot be used: " + problem);
     }
 
@@ -472,7 +480,7 @@ void Profiler::SetProfilerMode(std::int32_t pm)
     case 1: {
         SetCmd(1, 1, 1, 0, 0, 0, 1, 1);
         browseLayout();
-        const std::string file = joinPath(pathWork.empty() ? pathVoc : joinPath(pathVoc, pathWork), lab);
+        const std::string file = joinPath(browsedFolder(pm, pathVoc, pathWork), lab);
         if (m_store.Open_Data(file, lab) == -1) {
             changed();
             m_host.messageBox(kCannotFind + file, kTalvorTitle, BoxIcon::Critical, BoxButtons::Ok);
@@ -489,7 +497,7 @@ void Profiler::SetProfilerMode(std::int32_t pm)
         else
             SetCmd(1, 1, 1, 0, 1, 0, 1, 1);
         browseLayout();
-        m_store.Open_Data(joinPath(pathVoc, lab), lab);
+        m_store.Open_Data(joinPath(browsedFolder(pm, pathVoc, pathWork), lab), lab);
         SetWordNames();
         ShowStoredWord();
         changed();
@@ -509,7 +517,7 @@ void Profiler::SetProfilerMode(std::int32_t pm)
         SetCmd(1, 1, 1, 0, 0, 1, 1, 1);
         browseLayout();
         lblSay.visible = false;
-        m_store.Open_Data(joinPath(joinPath(pathVoc, kStringsFolder), lab), lab);
+        m_store.Open_Data(joinPath(browsedFolder(pm, pathVoc, pathWork), lab), lab);
         SetWordNames();
         ShowStoredWord();
         break;

@@ -336,7 +336,9 @@ void ProfilerWindow::showNotice(const std::string& notice)
         statusBar()->addWidget(m_notice, 1);
         statusBar()->setSizeGripEnabled(false);
     }
-    if (m_notice->text() == text && statusBar()->isVisible() == !text.isEmpty())
+    // The line stands exactly while it has a text, so an unchanged text
+    // needs nothing (a hidden window's status bar never reads as visible).
+    if (m_notice->text() == text)
         return;
     m_notice->setText(text);
     statusBar()->setVisible(!text.isEmpty());

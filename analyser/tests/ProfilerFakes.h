@@ -297,6 +297,24 @@ inline void writeRecording(const std::string& folder, const std::string& name, c
     store.Save_Data(joinPath(folder, name + ".lab"));
 }
 
+// Makes the vocabulary "digits" of `words` in `tree`, its work folder
+// "work1" and there the STATWALK1.EDF copy (of mode `mode`) that selects
+// features 0 and 19.
+inline void createDigitsWithWorkFolder(DataTree& tree, const std::vector<std::string>& words, std::int32_t mode = 0)
+{
+    tree.createVocabulary("digits", words);
+    tree.createWorkFolder("digits", "work1");
+    StatwalkConfig c;
+    c.mode = mode;
+    c.vocabulary = "digits";
+    c.workDirectory = "work1";
+    c.features[0] = true;
+    c.features[19] = true;
+    c.featureCount = 2;
+    c.files = {"train"};
+    writeStatwalkConfig(tree.modelConfigCopy("digits", "work1"), c);
+}
+
 // A program folder with vocabulary "digits" (zero .. four), its work folder
 // "work1" with a STATWALK1.EDF copy selecting features 0 and 19, and the
 // strings work folder "digits/work1" for modes 10 and 12; the recording
@@ -309,18 +327,8 @@ struct ProgramFolder {
 
     ProgramFolder()
     {
-        tree.createVocabulary("digits", words);
-        tree.createWorkFolder("digits", "work1");
+        createDigitsWithWorkFolder(tree, words, 7);
         tree.ensureStringsFolder("digits");
-        StatwalkConfig c;
-        c.mode = 7;
-        c.vocabulary = "digits";
-        c.workDirectory = "work1";
-        c.features[0] = true;
-        c.features[19] = true;
-        c.featureCount = 2;
-        c.files = {"train"};
-        writeStatwalkConfig(tree.modelConfigCopy("digits", "work1"), c);
         writeRecording(tree.vocabularyFolder("digits"), "take1", {"zero", "one"});
         writeRecording(tree.stringsFolder("digits"), "strings1", {"one two"});
     }

@@ -5,7 +5,6 @@
 #include "analyser/Profiler.h"
 #include "analyser/UscWavescope.h"
 #include "common/DataTree.h"
-#include "common/StatwalkConfig.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
@@ -60,15 +59,7 @@ int main(int argc, char** argv)
     const std::string root = (std::filesystem::path(out) / "program").string();
     std::filesystem::create_directories(std::filesystem::path(root) / "DATA");
     DataTree tree(root);
-    tree.createVocabulary("digits", {"zero", "one", "two", "three", "four"});
-    tree.createWorkFolder("digits", "work1");
-    StatwalkConfig c;
-    c.vocabulary = "digits";
-    c.workDirectory = "work1";
-    c.features[0] = c.features[19] = true;
-    c.featureCount = 2;
-    c.files = {"train"};
-    writeStatwalkConfig(tree.modelConfigCopy("digits", "work1"), c);
+    analyser::test::createDigitsWithWorkFolder(tree, {"zero", "one", "two", "three", "four"});
     analyser::test::writeRecording(tree.vocabularyFolder("digits"), "take1", {"zero", "one"});
 
     int written = 0;

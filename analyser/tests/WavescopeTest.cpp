@@ -61,15 +61,7 @@ struct Folder {
     DataTree tree{dir.path()};
     Folder()
     {
-        tree.createVocabulary("digits", {"zero", "one", "two", "three"});
-        tree.createWorkFolder("digits", "work1");
-        StatwalkConfig c;
-        c.vocabulary = "digits";
-        c.workDirectory = "work1";
-        c.features[0] = c.features[19] = true;
-        c.featureCount = 2;
-        c.files = {"train"};
-        writeStatwalkConfig(tree.modelConfigCopy("digits", "work1"), c);
+        analyser::test::createDigitsWithWorkFolder(tree, {"zero", "one", "two", "three"});
         // The recordings the browsing modes show.
         tree.ensureStringsFolder("digits");
         analyser::test::writeRecording(tree.vocabularyFolder("digits"), "take1", {"zero", "one"});

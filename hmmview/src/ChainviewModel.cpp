@@ -420,7 +420,6 @@ void ChainviewModel::MATCH(std::int32_t animIt)
     }
     if (animate) {
         // The report's top line says what runs, not what the last run did.
-        static constexpr const char* kMethodNames[] = {"Sequential HMM", "Paralel HMM", "String HMM"};
         const std::int32_t method = m_recogMethod >= SequentialMethod && m_recogMethod <= StringMethod
                                         ? m_recogMethod
                                         : SequentialMethod;

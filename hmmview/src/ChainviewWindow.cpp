@@ -33,7 +33,6 @@ constexpr int kScrollBarTwips = 255;
 constexpr int kFrameGapTwips = 60;
 constexpr int kMinLayoutTwips = 5000;
 constexpr int kReportLines = 2;  // text lines the report shows at the default size
-constexpr const char* kMethodNames[3] = {"Sequential HMM", "Paralel HMM", "String HMM"};
 
 }  // namespace
 

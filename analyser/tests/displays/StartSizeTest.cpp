@@ -22,7 +22,6 @@
 #include "analyser/WordDisplayPanes.h"
 #include "analyser/WordDisplays.h"
 #include "common/DataTree.h"
-#include "common/StatwalkConfig.h"
 #include "platform/Dialogs.h"
 #include "testing/TempDir.h"
 #include "worddata/WordDataStore.h"
@@ -42,15 +41,7 @@ struct ProgramFolder {
     ProgramFolder()
     {
         const std::vector<std::string> words{"zero", "one", "two", "three"};
-        tree.createVocabulary("digits", words);
-        tree.createWorkFolder("digits", "work1");
-        StatwalkConfig c;
-        c.vocabulary = "digits";
-        c.workDirectory = "work1";
-        c.features[0] = c.features[19] = true;
-        c.featureCount = 2;
-        c.files = {"train"};
-        writeStatwalkConfig(tree.modelConfigCopy("digits", "work1"), c);
+        test::createDigitsWithWorkFolder(tree, words);
         worddata::WordDataStore store;
         store.SetNewVoc(words, 4);
         for (int k = 0; k < 4; ++k) {

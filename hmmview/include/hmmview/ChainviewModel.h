@@ -32,6 +32,8 @@
 namespace talvor::hmmview {
 
 enum RecogMethod : std::int32_t { SequentialMethod = 0, ParallelMethod = 1, StringMethod = 2 };
+// The methods' names, by RecogMethod: the menu's items and the report's.
+inline constexpr const char* kMethodNames[3] = {"Sequential HMM", "Paralel HMM", "String HMM"};
 
 // Texts of the window, word for word.
 inline constexpr const char* kReportOpeningModels = "Opening Models:";
