@@ -38,6 +38,7 @@
 //     receiver takes an old word for a new one.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/ModuleState.h"
@@ -112,7 +113,8 @@ private:
     // The receiver's window, or 0 (none, or a window of this process).
     std::uint32_t receiver();
     bool postOne(std::uint32_t window, std::int32_t index);
-    bool postRanked(std::uint32_t window, ChainviewControl* chainview);
+    // Whether every ranked word was taken; empty when no ranked model names a word.
+    std::optional<bool> postRanked(std::uint32_t window, ChainviewControl* chainview);
     // The delivery of one result: reported when it is the first dropped, or
     // the first delivered after dropped ones.  why: the reason a word was
     // dropped, "" when it was delivered.

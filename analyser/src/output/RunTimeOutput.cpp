@@ -1,6 +1,7 @@
 #include "analyser/RunTimeOutput.h"
 
 #include <limits>
+#include <optional>
 
 #include "common/ControlInterfaces.h"
 #include "common/ResultFile.h"
@@ -66,8 +67,11 @@ void RunTimeResultOutput::endOfRecording(std::int32_t mode, std::int32_t status,
     const std::uint32_t window = receiver();
     if (window == 0)
         return;
-    const bool posted = mode == ModeSpeakRecognizeDtw ? postOne(window, wordIndex) : postRanked(window, chainview);
-    delivered(posted ? "" : "the window \"" + m_state.runTime.RTwCapt + "\" did not take the recognised word");
+    // Nothing to post (no ranked model names a word) says nothing of the receiver.
+    const std::optional<bool> posted =
+        mode == ModeSpeakRecognizeDtw ? postOne(window, wordIndex) : postRanked(window, chainview);
+    if (posted)
+        delivered(*posted ? "" : "the window \"" + m_state.runTime.RTwCapt + "\" did not take the recognised word");
     m_state.runTime.RTcount = nextUtteranceCount(m_state.runTime.RTcount);
 }
 
@@ -122,9 +126,9 @@ bool RunTimeResultOutput::postOne(std::uint32_t window, std::int32_t index)
     return m_services.postMessage(window, std::uint32_t(rt.RTmsg), resultWParam(rt.RTwPar, index), rt.RTcount);
 }
 
-bool RunTimeResultOutput::postRanked(std::uint32_t window, ChainviewControl* chainview)
+std::optional<bool> RunTimeResultOutput::postRanked(std::uint32_t window, ChainviewControl* chainview)
 {
-    bool posted = true;
+    std::optional<bool> posted;
     if (!chainview)
         return posted;
     for (std::int32_t order = 0; order < kStringResultPositions; ++order) {
@@ -134,7 +138,8 @@ bool RunTimeResultOutput::postRanked(std::uint32_t window, ChainviewControl* cha
         std::int32_t vocabularyIndex = -1;
         if (!chainview->GetModelVocabularyIndex(model, vocabularyIndex) || vocabularyIndex < 0)
             continue;  // a model without a vocabulary index names no word
-        posted = postOne(window, vocabularyIndex) && posted;
+        const bool ok = postOne(window, vocabularyIndex);
+        posted = posted.value_or(true) && ok;
     }
     return posted;
 }

@@ -425,3 +425,22 @@ TEST(RunTimeOutput, ListeningStartsRemovesOnlyALeftoverRegularResultFile)
         EXPECT_TRUE(f.services.lines.empty());
     }
 }
+
+// A string utterance whose ranking names no word posts nothing, and so does
+// not count as words reaching the receiver again after dropped ones.
+TEST(RunTimeOutput, AStringWithNoWordToPostSaysNothingOfTheReceiver)
+{
+    Fixture f(RTWindowMessage);
+    f.output.endOfRecording(ModeStringsSpeakRecognizeHmm, 0, "", 0, &f.chainview);  // no window: dropped
+    ASSERT_EQ(f.services.lines.size(), 1u);
+    f.services.windows[kDefaultRTwCapt] = kReceiver;
+    f.chainview.ranking = {0};
+    f.chainview.vocab = {};  // the model names no word
+    f.output.endOfRecording(ModeStringsSpeakRecognizeHmm, 0, "", 0, &f.chainview);
+    EXPECT_TRUE(f.services.posts.empty());
+    EXPECT_EQ(f.services.lines.size(), 1u);
+    f.chainview.vocab = {{0, 4}};
+    f.output.endOfRecording(ModeStringsSpeakRecognizeHmm, 0, "four", 0, &f.chainview);
+    ASSERT_EQ(f.services.lines.size(), 2u);
+    EXPECT_NE(f.services.lines[1].find("again (1 result was not passed on)"), std::string::npos) << f.services.lines[1];
+}
