@@ -1,10 +1,14 @@
 #include "common/FileSetJournal.h"
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,9 +25,15 @@ namespace {
 constexpr const char* kNewSuffix = ".new";
 constexpr const char* kOldSuffix = ".old";
 constexpr const char* kRollBackSuffix = ".rollback";
-// The journal: its first line, one line "old NAME" or "new NAME" per file in
-// renaming order, and its last line; every line ends in LF.
-constexpr std::string_view kJournalHead = "talvor file set journal 1";
+// The journal: its first line, one line per file in renaming order, and its
+// last line; every line ends in LF.  A file line is
+//   "new SIZE TIME SUM NAME"                 (there was no file before), or
+//   "old SIZE TIME SUM SIZE TIME SUM NAME"   (the file before is kept),
+// with what identifies the new file as staged and, for "old", the kept file
+// (Identity below).  Journals of the first version hold "new NAME" and
+// "old NAME" alone.
+constexpr std::string_view kJournalHead = "talvor file set journal 2";
+constexpr std::string_view kJournalHeadUnidentified = "talvor file set journal 1";
 constexpr std::string_view kJournalOld = "old ";
 constexpr std::string_view kJournalNew = "new ";
 constexpr std::string_view kJournalEnd = "end";
@@ -60,6 +70,7 @@ std::string rollBackPath(const FileSetPlace& place)
 struct Seen {
     bool exists = false;
     bool folder = false;
+    bool link = false;
     dev_t dev = 0;
     ino_t ino = 0;
     bool sameFileAs(const Seen& other) const { return exists && other.exists && dev == other.dev && ino == other.ino; }
@@ -72,10 +83,133 @@ Seen look(const std::string& path)
     if (::lstat(path.c_str(), &st) == 0) {
         s.exists = true;
         s.folder = S_ISDIR(st.st_mode);
+        s.link = S_ISLNK(st.st_mode);
         s.dev = st.st_dev;
         s.ino = st.st_ino;
     }
     return s;
+}
+
+// What identifies a file that a writer staged or kept: its size, its time of
+// last change and a checksum of its bytes.  A rename or a hard link keeps
+// all three, and so does a copy that keeps times (a backup restored as it
+// was taken); a file written since, even one of the same bytes, has another
+// time.  The inode would not do: a restored backup has new ones, and a
+// removed file's inode is soon given to a new file.  The checksum (64-bit
+// FNV-1a) tells files apart that changed by accident, not by design: whoever
+// may write into the folder may remove the files anyway.
+struct Identity {
+    std::uint64_t size = 0;
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    std::uint64_t sum = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+constexpr std::uint64_t kSumStart = 0xcbf29ce484222325ULL;
+constexpr std::uint64_t kSumPrime = 0x100000001b3ULL;
+
+std::uint64_t summed(std::uint64_t sum, const char* bytes, std::size_t n)
+{
+    for (std::size_t k = 0; k < n; ++k)
+        sum = (sum ^ static_cast<unsigned char>(bytes[k])) * kSumPrime;
+    return sum;
+}
+
+// A symbolic link where a file of the set stands (one that a save replaced)
+// is told by its own size, time and text; it is never followed.
+int identifyLink(const std::string& path, Identity* id)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno;
+    if (!S_ISLNK(st.st_mode))
+        return EAGAIN;
+    std::string text(std::size_t(st.st_size) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+    if (n < 0)
+        return errno;
+    if (std::uint64_t(n) != std::uint64_t(st.st_size))
+        return EAGAIN;
+    *id = {std::uint64_t(n), std::int64_t(st.st_mtim.tv_sec), std::int64_t(st.st_mtim.tv_nsec),
+           summed(kSumStart, text.data(), std::size_t(n))};
+    return 0;
+}
+
+// The identity of the file at path (a regular file, or a symbolic link
+// itself); 0, or the errno of what failed (EINVAL: neither, EAGAIN: it
+// changed while it was read).
+int identify(const std::string& path, Identity* id)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ELOOP ? identifyLink(path, id) : errno;
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } close{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return EINVAL;
+    std::uint64_t sum = kSumStart, size = 0;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            break;
+        sum = summed(sum, buf, std::size_t(n));
+        size += std::uint64_t(n);
+    }
+    struct stat after;
+    if (::fstat(fd, &after) != 0)
+        return errno;
+    if (size != std::uint64_t(st.st_size) || after.st_mtim.tv_sec != st.st_mtim.tv_sec ||
+        after.st_mtim.tv_nsec != st.st_mtim.tv_nsec)
+        return EAGAIN;
+    *id = {size, std::int64_t(st.st_mtim.tv_sec), std::int64_t(st.st_mtim.tv_nsec), sum};
+    return 0;
+}
+
+std::string identityText(const Identity& id)
+{
+    char nanos[16];
+    std::snprintf(nanos, sizeof nanos, "%09lld", static_cast<long long>(id.nanoseconds));
+    char sum[20];
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(id.sum));
+    return std::to_string(id.size) + " " + std::to_string(id.seconds) + "." + nanos + " " + sum;
+}
+
+// Reads one identity ("SIZE TIME SUM ") off the front of text.
+bool takeIdentity(std::string_view* text, Identity* id)
+{
+    auto word = [&](std::string_view* w) {
+        const std::size_t space = text->find(' ');
+        if (space == std::string_view::npos || space == 0)
+            return false;
+        *w = text->substr(0, space);
+        text->remove_prefix(space + 1);
+        return true;
+    };
+    auto whole = [](std::string_view digits, auto* value, int base = 10) {
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), *value, base);
+        return ec == std::errc() && end == digits.data() + digits.size();
+    };
+    std::string_view size, time, sum;
+    if (!word(&size) || !word(&time) || !word(&sum))
+        return false;
+    const std::size_t dot = time.find('.');
+    if (dot == std::string_view::npos || time.size() - dot - 1 != 9 || size.front() == '-' || sum.size() != 16 ||
+        sum.front() == '-' || time[dot + 1] == '-')
+        return false;
+    return whole(size, &id->size) && whole(time.substr(0, dot), &id->seconds) &&
+           whole(time.substr(dot + 1), &id->nanoseconds) && whole(sum, &id->sum, 16);
 }
 
 bool exists(const std::string& path)
@@ -133,14 +267,21 @@ void syncFolder(const std::string& folder)
 
 struct Entry {
     std::string name;
-    bool hadOld = false;  // the file it replaces is kept as ".<name>.old"
+    bool hadOld = false;      // the file it replaces is kept as ".<name>.old"
+    bool identified = false;  // the journal records made and kept (not so in its first version)
+    Identity made;            // the new file, as staged
+    Identity kept;            // hadOld: the file it replaces, as kept
 };
 
 std::string journalText(const std::vector<Entry>& entries)
 {
     std::string text = std::string(kJournalHead) + "\n";
-    for (const Entry& e : entries)
-        text += std::string(e.hadOld ? kJournalOld : kJournalNew) + e.name + "\n";
+    for (const Entry& e : entries) {
+        text += std::string(e.hadOld ? kJournalOld : kJournalNew) + identityText(e.made) + " ";
+        if (e.hadOld)
+            text += identityText(e.kept) + " ";
+        text += e.name + "\n";
+    }
     text += std::string(kJournalEnd) + "\n";
     return text;
 }
@@ -163,7 +304,8 @@ bool parseJournal(std::string_view text, const FileSetPlace& place, std::vector<
         lines.push_back(text.substr(pos, end - pos));
         pos = end + 1;
     }
-    if (lines.front() != kJournalHead) {
+    const bool identified = lines.front() == kJournalHead;
+    if (!identified && lines.front() != kJournalHeadUnidentified) {
         *why = "is not a journal of this program";
         return false;
     }
@@ -174,9 +316,17 @@ bool parseJournal(std::string_view text, const FileSetPlace& place, std::vector<
     std::set<std::string, std::less<>> seen;
     for (std::size_t k = 1; k + 1 < lines.size(); ++k) {
         const std::string_view line = lines[k];
-        const bool hadOld = line.starts_with(kJournalOld);
-        const std::string_view name = line.substr(kJournalOld.size());
-        if ((!hadOld && !line.starts_with(kJournalNew)) || !plainName(name) || !place.belongs(name)) {
+        Entry e;
+        e.hadOld = line.starts_with(kJournalOld);
+        e.identified = identified;
+        std::string_view name = line.substr(kJournalOld.size());
+        const bool known = e.hadOld || line.starts_with(kJournalNew);
+        if (known && identified &&
+            (!takeIdentity(&name, &e.made) || (e.hadOld && !takeIdentity(&name, &e.kept)))) {
+            *why = "holds a line that does not say what its file is (line " + std::to_string(k + 1) + ")";
+            return false;
+        }
+        if (!known || !plainName(name) || !place.belongs(name)) {
             *why = "holds a line that names no file of the set (line " + std::to_string(k + 1) + ")";
             return false;
         }
@@ -184,7 +334,8 @@ bool parseJournal(std::string_view text, const FileSetPlace& place, std::vector<
             *why = "names " + std::string(name) + " twice";
             return false;
         }
-        entries->push_back({std::string(name), hadOld});
+        e.name = std::string(name);
+        entries->push_back(std::move(e));
     }
     if (entries->empty()) {
         *why = "names no file";
@@ -203,16 +354,59 @@ EntryFiles lookAt(const std::string& folder, const Entry& e)
     return {look(joinPath(folder, e.name)), look(stagedPath(folder, e.name)), look(keptPath(folder, e.name))};
 }
 
+// Whether the file at path is the one identified by id: 1 yes, 0 no, -1
+// this process may not read it.
+int isFile(const std::string& path, const Identity& id)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ||
+        std::uint64_t(st.st_size) != id.size ||
+        st.st_mtim.tv_sec != id.seconds || st.st_mtim.tv_nsec != id.nanoseconds)
+        return 0;
+    Identity now;
+    const int err = identify(path, &now);
+    if (err == EACCES)
+        return -1;
+    return err == 0 && now == id ? 1 : 0;
+}
+
+// How an entry's files stand against its journal.
+enum class Fit {
+    Matches,    // where a writer, or a completion, going the journal's way leaves them
+    Mismatch,   // not so: *why says what differs
+    CannotRead  // a file to be checked may not be read by this process
+};
+
 // Whether an entry's files are where a writer, or a completion, going the
-// journal's way can have left them; otherwise what does not match.
-bool entryMatches(const std::string& folder, const Entry& e, bool forward, std::string* why)
+// journal's way can have left them, and are the files it put there or kept:
+// a completion removes, replaces or puts in place no other file.
+Fit entryFits(const std::string& folder, const Entry& e, bool forward, std::string* why)
 {
     const EntryFiles f = lookAt(folder, e);
     const std::string staged = "." + e.name + kNewSuffix, kept = "." + e.name + kOldSuffix;
     auto mismatch = [&](const std::string& what) {
         *why = "does not match the files present: " + what;
-        return false;
+        return Fit::Mismatch;
     };
+    // A journal of the first version cannot tell a file its save put in
+    // place (or kept) from one put there since: a step that would remove or
+    // replace such a file is not taken on its word.
+    auto unidentified = [&] {
+        *why = "is of an older version that does not record which files its save put there, so it cannot tell "
+               "whether " +
+               e.name + " is one of them";
+        return Fit::Mismatch;
+    };
+    struct Wanted {
+        std::string name;
+        const Identity* id;
+        std::string otherwise;
+    };
+    std::vector<Wanted> wanted;
+    const std::string since = " (it was changed or replaced since)";
+    const Wanted targetMade{e.name, &e.made, e.name + " is not the file its save put there" + since};
+    const Wanted targetKept{e.name, &e.kept, e.name + " is not the file its save replaced" + since};
+
     if (f.staged.folder || f.kept.folder || f.target.folder)
         return mismatch("a folder stands where " + e.name + " or one of its copies belongs");
     if (e.hadOld) {
@@ -222,19 +416,54 @@ bool entryMatches(const std::string& folder, const Entry& e, bool forward, std::
             return mismatch(e.name + " is missing");
         if (forward && !f.kept.exists)
             return mismatch("the kept copy " + kept + " of " + e.name + " is missing");
-        if (f.kept.exists && f.staged.exists != f.kept.sameFileAs(f.target))
-            return mismatch(f.staged.exists ? e.name + " is neither its kept copy nor its new one"
-                                            : e.name + " was renamed, but its kept copy is the same file");
-        return true;
+        if (!e.identified) {
+            if (f.kept.exists && f.staged.exists != f.kept.sameFileAs(f.target))
+                return mismatch(f.staged.exists ? e.name + " is neither its kept copy nor its new one"
+                                                : e.name + " was renamed, but its kept copy is the same file");
+            // Rolling back would put the kept copy over the file renamed in.
+            if (!forward && f.kept.exists && !f.staged.exists)
+                return unidentified();
+            return Fit::Matches;
+        }
+        if (f.kept.exists)
+            wanted.push_back({kept, &e.kept, "the kept copy " + kept + " is not the file its save kept"});
+        if (f.staged.exists) {
+            // Not renamed yet: the target is the file replaced (the kept copy
+            // itself, or a copy of it with its time).
+            wanted.push_back({staged, &e.made, "the new copy " + staged + " is not the one its save wrote"});
+            if (!f.kept.sameFileAs(f.target))
+                wanted.push_back(targetKept);
+        } else {
+            // Renamed in, or (rolling back) already put back.
+            wanted.push_back(forward || f.kept.exists ? targetMade : targetKept);
+        }
+    } else {
+        // A file that had none before: never kept; new in place, or still staged.
+        if (f.kept.exists)
+            return mismatch(e.name + " had no file before, but a kept copy " + kept + " is present");
+        if (f.staged.exists && f.target.exists)
+            return mismatch(e.name + " had no file before, but both it and its new copy " + staged + " are present");
+        if (forward && !f.staged.exists && !f.target.exists)
+            return mismatch(e.name + " and its new copy " + staged + " are both missing");
+        if (!e.identified) {
+            // Rolling back would remove the file renamed in.
+            if (!forward && !f.staged.exists && f.target.exists)
+                return unidentified();
+            return Fit::Matches;
+        }
+        if (f.staged.exists)
+            wanted.push_back({staged, &e.made, "the new copy " + staged + " is not the one its save wrote"});
+        else if (f.target.exists)
+            wanted.push_back(targetMade);
     }
-    // A file that had none before: never kept; new in place, or still staged.
-    if (f.kept.exists)
-        return mismatch(e.name + " had no file before, but a kept copy " + kept + " is present");
-    if (f.staged.exists && f.target.exists)
-        return mismatch(e.name + " had no file before, but both it and its new copy " + staged + " are present");
-    if (forward && !f.staged.exists && !f.target.exists)
-        return mismatch(e.name + " and its new copy " + staged + " are both missing");
-    return true;
+    for (const Wanted& w : wanted) {
+        const int is = isFile(joinPath(folder, w.name), *w.id);
+        if (is < 0)
+            return Fit::CannotRead;
+        if (is == 0)
+            return mismatch(w.otherwise);
+    }
+    return Fit::Matches;
 }
 
 // How a completion ended.
@@ -314,10 +543,31 @@ void removeCopies(const std::string& folder, const std::vector<Entry>& entries)
     }
 }
 
+// Damaged (or Stuck, when a file to check may not be read) unless every
+// entry fits the journal going the given way; checked before the first step.
+std::optional<Outcome> misfit(const FileSetPlace& place, const std::string& journalName,
+                              const std::vector<Entry>& entries, bool forward)
+{
+    std::string why;
+    for (const Entry& e : entries) {
+        switch (entryFits(place.folder, e, forward, &why)) {
+        case Fit::Matches:
+            break;
+        case Fit::Mismatch:
+            return damaged(place, journalName, why);
+        case Fit::CannotRead:
+            return stuck(place, EACCES, false);
+        }
+    }
+    return std::nullopt;
+}
+
 // Puts back every kept file and removes every new file that replaced none,
 // under a journal already renamed to its roll-back name.
 Outcome rollBack(const FileSetPlace& place, const std::vector<Entry>& entries)
 {
+    if (const std::optional<Outcome> o = misfit(place, place.journal + kRollBackSuffix, entries, false))
+        return *o;
     for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
         const EntryFiles f = lookAt(place.folder, *e);
         const std::string target = joinPath(place.folder, e->name);
@@ -341,6 +591,48 @@ Outcome rollBack(const FileSetPlace& place, const std::vector<Entry>& entries)
     return o;
 }
 
+// Reads a journal without following a symbolic link; false with what is
+// wrong (*err: the errno, if one tells it).
+bool readJournal(const std::string& path, std::string* text, int* err, std::string* why)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        *err = errno;
+        *why = errno == ELOOP ? "is a symbolic link" : "cannot be read (" + std::string(std::strerror(errno)) + ")";
+        return false;
+    }
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } close{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = "is not a file";
+        return false;
+    }
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *err = errno;
+            *why = "cannot be read (" + std::string(std::strerror(errno)) + ")";
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (out.size() + std::size_t(n) > kJournalLimit) {
+            *why = "cannot be read (it is larger than " + std::to_string(kJournalLimit) + " bytes)";
+            return false;
+        }
+        out.append(buf, std::size_t(n));
+    }
+    *text = std::move(out);
+    return true;
+}
+
 // Under the writer's lock: completes what the journal says, or, without a
 // journal, removes what a writer killed before it wrote one left.  The
 // writer's own completion (byWriter) goes through the rename hook.
@@ -358,21 +650,23 @@ Outcome complete(const FileSetPlace& place, bool byWriter)
         return damaged(place, place.journal, "is there twice, once going forward and once rolling back");
     if ((forward.exists ? forward : back).folder)
         return damaged(place, journalName, "is a folder");
-    // A journal this process may not read is another user's: not damaged.
-    if (::access((forward.exists ? forwardJournal : backJournal).c_str(), R_OK) != 0 && errno == EACCES)
-        return stuck(place, EACCES, false);
+    // A journal is never a link: one found is not followed (nor is what it
+    // names checked), whatever it points to.
+    if ((forward.exists ? forward : back).link)
+        return damaged(place, journalName, "is a symbolic link");
     std::string text, why;
-    if (!readFileWhole(forward.exists ? forwardJournal : backJournal, &text, kJournalLimit, &why))
-        return damaged(place, journalName, "cannot be read (" + why + ")");
+    int readErr = 0;
+    if (!readJournal(forward.exists ? forwardJournal : backJournal, &text, &readErr, &why))
+        return readErr == EACCES ? stuck(place, EACCES, false)  // another user's journal: not damaged
+                                 : damaged(place, journalName, why);
     std::vector<Entry> entries;
     if (!parseJournal(text, place, &entries, &why))
         return damaged(place, journalName, why);
-    for (const Entry& e : entries)
-        if (!entryMatches(place.folder, e, forward.exists, &why))
-            return damaged(place, journalName, why);
 
     if (back.exists)
         return rollBack(place, entries);
+    if (const std::optional<Outcome> o = misfit(place, journalName, entries, true))
+        return *o;
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const Entry& e = entries[k];
         const std::string staged = stagedPath(place.folder, e.name);
@@ -431,7 +725,9 @@ bool replaceFileSet(const FileSetPlace& place, std::span<const FileSetMember> fi
             return fail(error, "\"" + f.name + "\" is not the name of a file of " + place.what);
         if (!names.insert(f.name).second)
             return fail(error, "\"" + f.name + "\" is named twice in " + place.what);
-        entries.push_back({f.name, false});
+        Entry e;
+        e.name = f.name;
+        entries.push_back(std::move(e));
     }
     int lockErr = 0;
     const int lock = lockFolder(place.folder, LOCK_EX, &lockErr);
@@ -468,6 +764,13 @@ bool replaceFileSet(const FileSetPlace& place, std::span<const FileSetMember> fi
         struct stat st;
         if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             ::chmod(stagedPath(place.folder, f.name).c_str(), st.st_mode & 07777);  // a replaced file keeps its mode
+        // What the journal will tell this file by.
+        Entry& e = entries[std::size_t(&f - files.data())];
+        if (const int err = identify(stagedPath(place.folder, f.name), &e.made)) {
+            removeCopiesMade();
+            return fail(error, "Cannot write " + target + ": its new copy cannot be read back (" +
+                                   std::strerror(err) + ")");
+        }
     }
     // 2. The files they replace, kept.
     for (Entry& e : entries) {
@@ -480,6 +783,12 @@ bool replaceFileSet(const FileSetPlace& place, std::span<const FileSetMember> fi
             const std::string err = std::strerror(errno);
             removeCopiesMade();
             return fail(error, "Cannot keep " + target + " while it is replaced: " + err);
+        }
+        if (const int err = identify(kept, &e.kept)) {
+            removeCopiesMade();
+            const std::string what = err == EINVAL ? std::string("it is neither a file nor a symbolic link")
+                                                   : "it cannot be read (" + std::string(std::strerror(err)) + ")";
+            return fail(error, "Cannot keep " + target + " while it is replaced: " + what);
         }
         e.hadOld = true;
     }

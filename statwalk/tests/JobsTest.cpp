@@ -440,6 +440,48 @@ TEST_F(JobTree, AModelSetWithADamagedJournalIsRefusedAndLeftAsItIs)
     EXPECT_EQ(modelBytes(work), models);
 }
 
+// A first training whose rename failed leaves no model; its journal, copied
+// while it stood (a backup of the work folder) and put back beside the models
+// a later training wrote, is not the later set's: the recogniser refuses the
+// set as damaged, naming the journal, and every model stays.
+TEST_F(JobTree, AFailedFirstTrainingsJournalPutBackBesideALaterSetKeepsEveryModel)
+{
+    writeSet("REF1", {0, 1, 2, 3}, 3, 1);
+    writeSet("TEST", {2, 0, 1, 3}, 2, 3);
+    std::string journal;
+    setModelSetRenameHookForTesting([&](std::size_t) {
+        readFileWhole(joinPath(work, ".models.unfinished"), &journal);
+        return EROFS;
+    });
+    const TrainingOutcome failed = runTraining(dir.path(), job(StatwalkKind::Training, {"REF1"}), {2026, 1, 1}, sink);
+    setModelSetRenameHookForTesting({});
+    ASSERT_FALSE(failed.ok);
+    ASSERT_TRUE(modFiles().empty());
+    ASSERT_NE(journal.find("\nnew "), std::string::npos) << journal;
+    ASSERT_TRUE(runTraining(dir.path(), job(StatwalkKind::Training, {"REF1"}), {2026, 2, 2}, sink).ok);
+    const std::map<std::string, std::string> models = modelBytes(work);
+    ASSERT_EQ(models.size(), 4u);
+
+    const std::string stale = joinPath(work, ".models.unfinished.rollback");
+    ASSERT_TRUE(writeFileWhole(stale, journal));
+    Recogniser r;
+    std::string err;
+    EXPECT_FALSE(r.load(dir.path(), job(StatwalkKind::Recognition, {"TEST"}), sink, &err));
+    EXPECT_NE(err.find("The model set in " + work + " is damaged: the journal .models.unfinished.rollback"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(modelBytes(work), models);
+    EXPECT_TRUE(fs::exists(stale));
+
+    // The journal removed as the message says, the set recognises every word.
+    fs::remove(stale);
+    Recogniser again;
+    ASSERT_TRUE(again.load(dir.path(), job(StatwalkKind::Recognition, {"TEST"}), sink, &err)) << err;
+    const TestRun run = recogniseTestSet(again, &err);
+    EXPECT_EQ(run.words, 8);
+    EXPECT_EQ(run.correct, 8) << run.summary;
+}
+
 // Puts `value` in place of one feature value of word `word` of a word set.
 void poisonWordSet(const std::string& work, const std::string& name, std::size_t word, float value)
 {

@@ -6,8 +6,10 @@
 //   1. every new file is written whole under a hidden name ".<name>.new";
 //   2. every file it replaces is kept under ".<name>.old" (a hard link);
 //   3. a journal names the set, in renaming order, each name marked "old"
-//      (a file was kept) or "new" (there was none), and is flushed to disk
-//      with the folder: from here on the set goes forward;
+//      (a file was kept) or "new" (there was none) with what identifies the
+//      new file and the kept one (size, time of last change, checksum of the
+//      bytes), and is flushed to disk with the folder: from here on the set
+//      goes forward;
 //   4. each ".new" is renamed over its target;
 //   5. the journal goes, then the kept files and anything staged.
 //
@@ -21,10 +23,19 @@
 // completion whose rename fails turns to a roll-back the same way).  A
 // reader that may not change the folder (another user, a read-only mount)
 // changes nothing and refuses the set, with what to do.  A journal that
-// cannot be read, or that does not match the files present, changes
-// nothing either: the set is reported damaged and every file, kept and
-// staged copy stays where it is.  Leftovers of a kill in steps 1 and 2 (no
-// journal) are removed.
+// cannot be read, that is a symbolic link, or that does not match the files
+// present changes nothing either: the set is reported damaged and every
+// file, kept and staged copy stays where it is.  Matching means more than
+// where the files are: every file a completion would remove, replace or
+// put in place must be the one the journal's writer staged or kept, by its
+// identity.  So a journal left beside files it did not write (a backup
+// restored over a newer set, a folder copied in the middle of a save and
+// saved again since) never removes or moves them.  A journal of the first
+// version, which records no identities, is completed only where no step
+// removes or replaces a file it cannot tell: going forward, where a file not
+// renamed yet must still be its kept copy (the hard link tells it), and
+// rolling back where no file renamed in has to be removed or put back over.
+// Leftovers of a kill in steps 1 and 2 (no journal) are removed.
 //
 // Writers and readers lock the folder (flock on the folder itself): the
 // writer exclusively from step 1 to 5, a reader shared while it reads.  No
