@@ -556,7 +556,9 @@ void Profiler::failedTokenButtons()
 {
     switch (profilerMode) {
     case 0:
-        SetCmd(0, 1, 1, 1, 0, 0, 1, 1);
+        // A take without a word leaves nothing to play; Save stays only for
+        // the words recorded before it.
+        SetCmd(0, 1, 0, hasWordToSave() ? 1 : 0, 0, 0, 1, 1);
         break;
     case 7:
     case 8:
@@ -822,7 +824,7 @@ void Profiler::Recorded()
     switch (profilerMode) {
     case 0:
         if (!valid) {
-            SetCmd(0, 1, 1, 1, 0, 0, 1, 1);
+            failedTokenButtons();
             return;
         }
         if (itemIndex >= std::int32_t(wordList.size()) - 1) {

@@ -392,7 +392,7 @@ TEST(Recorded, PerModeStatusAndRunTime)
                 }
                 std::vector<int> want;
                 switch (mode) {
-                case 0: want = ok ? std::vector<int>{1, 1, 1, 1, 0, 0, 0} : std::vector<int>{0, 1, 1, 1, 0, 0, 1}; break;
+                case 0: want = ok ? std::vector<int>{1, 1, 1, 1, 0, 0, 0} : std::vector<int>{0, 1, 0, 0, 0, 0, 1}; break;
                 case 7: want = ok ? std::vector<int>{0, 1, 1, 0, 0, 1, 1} : std::vector<int>{0, 1, 0, 0, 0, 0, 1}; break;
                 case 8: want = ok ? std::vector<int>{0, 1, 1, 0, 1, 0, 1} : std::vector<int>{0, 1, 0, 0, 0, 0, 1}; break;
                 case 12: want = ok ? std::vector<int>{0, 1, 1, 0, 0, 1, 1} : std::vector<int>{0, 1, 0, 0, 0, 0, 1}; break;
@@ -1142,6 +1142,61 @@ TEST(SpeechRecording, ATakeWithoutAWordIsNeverSaved)
     ASSERT_EQ(fresh.Open_Data(joinPath(folder, "take9.lab"), "take9.lab"), 0);
     EXPECT_EQ(fresh.Rows(), 2);
     EXPECT_EQ(fresh.cell(1, worddata::ColName), "zero");
+}
+
+// After a take without a word there is nothing to play, and Save is on only
+// while words recorded before it wait to be saved; a take with a word turns
+// Play on again.  The same however the take failed.
+TEST(SpeechRecording, AFailedTakeLeavesPlayOffAndSaveOnlyForEarlierWords)
+{
+    struct Way {
+        const char* what;
+        std::function<void(Rig&)> take;
+    };
+    const Way ways[] = {
+        {"nothing heard", [](Rig& r) { r.speak({-1, 10, 60, 2000, 6000}); }},
+        {"started too soon", [](Rig& r) { r.speak({-2, 10, 60, 2000, 6000}); }},
+        {"Stop while detecting",
+         [](Rig& r) {
+             r.engine.token.status = 1;
+             r.profiler.cmdStop_Click();
+             r.engine.token.status = 0;
+         }},
+        {"the input did not start at Repeat",
+         [](Rig& r) {
+             r.speak({-1, 10, 60, 2000, 6000});
+             r.engine.failStart = true;
+             r.profiler.cmdRepeat_Click();
+             r.engine.failStart = false;
+         }},
+    };
+    //                               Next Repeat Play Save DTW HMM TALVOR
+    const std::vector<int> nothingYet{0, 1, 0, 0, 0, 0, 1};
+    const std::vector<int> earlierWord{0, 1, 0, 1, 0, 0, 1};
+    const std::vector<int> aWord{1, 1, 1, 1, 0, 0, 0};
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        Rig rig;
+        ASSERT_TRUE(rig.setMode(0).ok);
+        rig.profiler.cmdNext_Click();  // "zero", listening
+        way.take(rig);
+        ASSERT_NE(rig.profiler.status, 0);
+        EXPECT_EQ(rig.flags(), nothingYet);
+        rig.profiler.cmdRepeat_Click();
+        rig.speak({});
+        EXPECT_EQ(rig.flags(), aWord);
+        rig.profiler.cmdNext_Click();  // stores "zero", listens for "one"
+        way.take(rig);
+        EXPECT_EQ(rig.flags(), earlierWord);
+        // Save saves "zero" with no message.
+        rig.host.boxes.clear();
+        rig.profiler.cmdSave_Click();
+        EXPECT_TRUE(rig.host.boxes.empty()) << rig.host.boxes.front().text;
+        EXPECT_TRUE(rig.profiler.isSavedData);
+        rig.profiler.cmdRepeat_Click();
+        rig.speak({});
+        EXPECT_EQ(rig.flags(), aWord);
+    }
 }
 
 TEST(SpeechRecording, NextAndSaveDoNothingWithoutASelection)

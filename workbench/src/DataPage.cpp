@@ -1,7 +1,6 @@
 // The Data page (database maintenance), the new-vocabulary editor's list
 // editing and the help prompts' texts.
 #include <algorithm>
-#include <strings.h>
 #include <utility>
 
 #include "common/DataTree.h"
@@ -187,10 +186,7 @@ bool Wizard::txtVocName_Enter()
         m_host.messageBox(problem, MessageIcon::Exclamation);
         return false;
     }
-    const bool taken = std::any_of(controls.lstVoc.begin(), controls.lstVoc.end(), [&](const std::string& v) {
-        return v.size() == name.size() && ::strcasecmp(v.c_str(), name.c_str()) == 0;
-    });
-    if (taken) {
+    if (vocabularyTaken(name)) {
         m_host.messageBox("This vocabulary already exists. Type another name.", MessageIcon::None);
         return false;
     }

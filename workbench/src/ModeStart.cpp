@@ -202,6 +202,9 @@ std::string Wizard::preflightProblem()
     if (!m_newVocabulary) {
         if (vocName.empty() || !isDirectory(tree.vocabularyFolder(vocName)))
             return "The vocabulary " + vocName + " does not exist.";
+        // An experiment file may name one whose vocabulary file is spoilt.
+        if (const std::string why = vocabularyProblem(vocName); !why.empty())
+            return "The vocabulary " + vocName + " cannot be used: " + why;
     }
     const bool strings = controls.optVocStr == 1;
     // Speech Recording makes a new recording: it must not replace one.

@@ -2,6 +2,7 @@
 // page controls that decide whether Next can go on: the lists are filled from
 // the data tree, options are switched on or made unavailable by mode.
 #include <algorithm>
+#include <cctype>
 
 #include "common/DataTree.h"
 #include "common/FileNames.h"
@@ -21,6 +22,13 @@ bool modeIn(int mode, std::initializer_list<int> modes)
     return std::find(modes.begin(), modes.end(), mode) != modes.end();
 }
 
+bool sameNameNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 int firstIndex(const std::vector<std::string>& list)
 {
     return list.empty() ? -1 : 0;
@@ -35,6 +43,27 @@ std::vector<std::string> readWords(const std::string& vocFile)
     return vocabularyWords(vocabulary);
 }
 
+// The line under a list that leaves out what cannot be used: each name with
+// its reason ("" when nothing was left out).
+std::string notListedNote(const std::vector<std::string>& skipped)
+{
+    if (skipped.empty())
+        return {};
+    const bool one = skipped.size() == 1;
+    std::string note = std::string("Not listed because ") + (one ? "it cannot" : "they cannot") + " be used: ";
+    for (std::size_t k = 0; k < skipped.size(); ++k)
+        note += (k ? ", " : "") + skipped[k];
+    note += std::string(". Database Maintenance can delete ") + (one ? "it." : "them.");
+    return note;
+}
+
+std::string withoutFullStop(std::string why)
+{
+    if (!why.empty() && why.back() == '.')
+        why.pop_back();
+    return why;
+}
+
 // The recordings of a vocabulary (or of its word strings) that can be used;
 // *note names those left out and why ("" when none is).
 std::vector<std::string> usableRecordings(const DataTree& tree, const std::string& voc, bool strings,
@@ -43,24 +72,14 @@ std::vector<std::string> usableRecordings(const DataTree& tree, const std::strin
     std::vector<std::string> usable;
     std::vector<std::string> skipped;
     for (const std::string& name : strings ? tree.stringRecordings(voc) : tree.recordings(voc)) {
-        std::string why = worddata::recordingProblem(strings ? tree.stringRecordingBase(voc, name)
-                                                             : tree.recordingBase(voc, name));
-        if (why.empty()) {
+        const std::string why = worddata::recordingProblem(strings ? tree.stringRecordingBase(voc, name)
+                                                                   : tree.recordingBase(voc, name));
+        if (why.empty())
             usable.push_back(name);
-            continue;
-        }
-        if (!why.empty() && why.back() == '.')
-            why.pop_back();
-        skipped.push_back(name + " (" + why + ")");
+        else
+            skipped.push_back(name + " (" + withoutFullStop(why) + ")");
     }
-    note->clear();
-    if (!skipped.empty()) {
-        const bool one = skipped.size() == 1;
-        *note = std::string("Not listed because ") + (one ? "it cannot" : "they cannot") + " be used: ";
-        for (std::size_t k = 0; k < skipped.size(); ++k)
-            *note += (k ? ", " : "") + skipped[k];
-        *note += std::string(". Database Maintenance can delete ") + (one ? "it." : "them.");
-    }
+    *note = notListedNote(skipped);
     return usable;
 }
 
@@ -85,11 +104,24 @@ void Wizard::SSTab1_Click(int page)
         c.optVocStr = 0;
         c.optVocStrStringsEnabled = modeIn(mode, {0, 1, 10, 12});
         c.page2Caption = "New Vocabulary";
-        // A vocabulary deleted meanwhile must not stay in the list.
-        c.lstVoc = tree.vocabularies();
+        // A vocabulary deleted meanwhile must not stay in the list, nor one
+        // whose vocabulary file cannot be used (the line under the list
+        // says which and why).
+        c.lstVoc.clear();
+        {
+            std::vector<std::string> skipped;
+            for (const std::string& v : tree.vocabularies()) {
+                if (const std::string why = vocabularyProblem(v); why.empty())
+                    c.lstVoc.push_back(v);
+                else
+                    skipped.push_back(v + " (" + withoutFullStop(why) + ")");
+            }
+            c.vocabulariesNote = notListedNote(skipped);
+        }
         c.lstVocIndex = firstIndex(c.lstVoc);
         c.lstVocPrev.clear();
         c.lstVocFilePrev.clear();
+        c.previewNote.clear();
         if (!c.lstVoc.empty()) {
             c.optVocab = 0;
             c.optVocabExistingEnabled = true;
@@ -250,18 +282,43 @@ void Wizard::lstVoc_Click()
     c.lstVocFilePrev.clear();
     c.lstVocFilePrevIndex = -1;
     c.lstVocPrev.clear();
+    c.previewNote.clear();
     const std::string v = (c.lstVocIndex >= 0 && std::size_t(c.lstVocIndex) < c.lstVoc.size())
                               ? c.lstVoc[std::size_t(c.lstVocIndex)]
                               : std::string();
     if (v.empty())
         return;
     const DataTree tree(m_state.AppPath);
+    // The preview offers what the File and References pages will: the
+    // recordings that cannot be used are named under it instead.
     if (c.optVocStr == 1) {
-        c.lstVocFilePrev = tree.stringRecordings(v);
+        c.lstVocFilePrev = usableRecordings(tree, v, true, &c.previewNote);
     } else {
         c.lstVocPrev = readWords(tree.vocabularyFile(v));
-        c.lstVocFilePrev = tree.recordings(v);
+        c.lstVocFilePrev = usableRecordings(tree, v, false, &c.previewNote);
     }
+}
+
+std::string Wizard::vocabularyProblem(const std::string& voc) const
+{
+    const DataTree tree(m_state.AppPath);
+    const std::string fileName = voc + kVocabularyExtension;
+    std::string path, bytes;
+    if (!findFileName(tree.vocabularyFile(voc), &path))
+        return fileName + " is missing.";
+    if (std::string why; !readFileWhole(path, &bytes, kVocabularyFileLimit, &why))
+        return fileName + (why.find("larger than") != std::string::npos
+                               ? " is larger than " + std::to_string(kVocabularyFileLimit) + " bytes."
+                               : " cannot be read.");
+    Vocabulary vocabulary;
+    if (std::string why; !parseVocabularyText(bytes, &vocabulary, &why, fileName)) {
+        // "Cannot read junk.voc: it is empty." says it as "junk.voc: it is empty."
+        const std::string lead = "Cannot read ";
+        return why.rfind(lead, 0) == 0 ? why.substr(lead.size()) : why;
+    }
+    if (vocabulary.empty())
+        return fileName + " holds no words.";
+    return {};
 }
 
 void Wizard::lstVocFilePrev_Click()
@@ -324,6 +381,19 @@ void Wizard::txtWord_Enter()
         // A word the vocabulary file could not hold: refused, the text stays for mending.
         m_host.messageBox(problem, MessageIcon::Exclamation);
         return;
+    }
+    // A word twice would become two labels, and two models or references,
+    // answering the same word: refused whatever its letter case (an entry
+    // being edited may keep its own word).
+    const int editedIndex = editingWord ? c.lstVocItemsIndex : -1;
+    for (std::size_t k = 0; k < list.size() && !c.txtWord.empty(); ++k) {
+        if (int(k) != editedIndex && sameNameNoCase(list[k], c.txtWord)) {
+            m_host.messageBox("The list \"List:\" holds the word \"" + list[k] + "\" already" +
+                                  (list[k] == c.txtWord ? std::string() : " (letter case does not count)") +
+                                  ": a vocabulary holds each word once. Type another word.",
+                              MessageIcon::Exclamation);
+            return;
+        }
     }
     if (editingWord) {
         const int idx = c.lstVocItemsIndex;

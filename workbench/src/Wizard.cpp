@@ -185,9 +185,13 @@ void Wizard::nextFromVocabulary()
     if (vocName.empty() && !creating) {
         // Every mode but the one that makes a new vocabulary works on an
         // existing one; without it nothing later can be found.
-        m_host.messageBox(controls.lstVoc.empty()
+        const std::string& note = controls.vocabulariesNote;
+        m_host.messageBox(!controls.lstVoc.empty()
+                              ? "Select a vocabulary in the list \"List of vocabularies:\"."
+                          : note.empty()
                               ? "There is no vocabulary yet. Create one in Speech Recording with the option New."
-                              : "Select a vocabulary.",
+                              : "There is no usable vocabulary. " + note +
+                                    " Create a new one in Speech Recording with the option New.",
                           MessageIcon::Exclamation);
         nextTab = PageVocabulary;
         return;
@@ -223,8 +227,15 @@ void Wizard::nextFromNewVocabulary()
             auto& list = controls.lstString;
             list.erase(std::remove(list.begin(), list.end(), std::string()), list.end());
             controls.lstStringIndex = list.empty() ? -1 : std::min(controls.lstStringIndex, int(list.size()) - 1);
-            if (list.empty())
+            if (list.empty()) {
+                // The page is left with one empty string to fill, as it began.
+                list.assign(1, std::string());
+                controls.lstStringIndex = 0;
+                m_host.messageBox("The list \"List of strings:\" holds no word string. Double-click words of the "
+                                  "list \"Vocabulary:\" to make one.",
+                                  MessageIcon::Exclamation);
                 nextTab = PageNewVocabulary;
+            }
         }
     } else {
         // A new vocabulary needs a name that can be a folder of DATA, and one
@@ -232,13 +243,14 @@ void Wizard::nextFromNewVocabulary()
         const std::string& name = controls.txtVocName;
         std::string problem;
         if (controls.lstVocItems.empty()) {
-            m_host.messageBox("Enter at least one vocabulary item.", MessageIcon::Exclamation);
+            m_host.messageBox("Enter at least one vocabulary item: type it into the box \"Enter vocabulary "
+                              "items:\" and press Enter.",
+                              MessageIcon::Exclamation);
             nextTab = PageNewVocabulary;
         } else if (!checkName(name, NameKind::Vocabulary, &problem)) {
             m_host.messageBox(problem, MessageIcon::Exclamation);
             nextTab = PageNewVocabulary;
-        } else if (std::any_of(controls.lstVoc.begin(), controls.lstVoc.end(),
-                               [&](const std::string& v) { return sameNameNoCase(v, name); })) {
+        } else if (vocabularyTaken(name)) {
             m_host.messageBox("This vocabulary already exists. Type another name.", MessageIcon::None);
             nextTab = PageNewVocabulary;
         } else {
@@ -267,8 +279,15 @@ void Wizard::nextFromFile()
             m_host.messageBox(problem, MessageIcon::Exclamation);
             sourceFile.clear();
         }
+        if (controls.txtFileName.empty())
+            m_host.messageBox("Type a name for the new recording into the box \"Filename for data to be "
+                              "recorded:\".",
+                              MessageIcon::Exclamation);
     } else {
         sourceFile = selected(controls.lstFiles, controls.lstFilesIndex);
+        if (sourceFile.empty() && !controls.lstFiles.empty())
+            m_host.messageBox("Select a file in the list \"Filename of data to be analysed:\".",
+                              MessageIcon::Exclamation);
     }
     labStringName = controls.optVocStr == 1 ? m_state.AppPath + "/DATA/" + vocName + "/_strings/" + sourceFile
                                             : std::string();
@@ -310,7 +329,13 @@ void Wizard::nextFromFile()
 void Wizard::nextFromReferences()
 {
     if (controls.lstRefSelected.empty()) {
-        // Next stays off on this page until a file is selected.
+        // Next is off on this page until a file is selected; should it be
+        // pressed all the same, it says what is missing.
+        m_host.messageBox(controls.lstRefAvailable.empty()
+                              ? noRecordingText(mode == ModeHmmTraining ? "train models on" : "take references from")
+                              : std::string("Select at least one file: move it from the list \"Available Data:\" "
+                                            "to \"Selected Data:\" with \"Add >\" or \"Select all\"."),
+                          MessageIcon::Exclamation);
         nextTab = PageReferences;
         return;
     }
@@ -323,52 +348,57 @@ void Wizard::nextFromReferences()
 
 void Wizard::nextFromWorkDir()
 {
-    workDir = controls.optDirectory == 0 ? controls.txtWorkDir : selected(controls.lstWorkDir, controls.lstWorkDirIndex);
+    const bool typed = controls.optDirectory == 0;
+    workDir = typed ? controls.txtWorkDir : selected(controls.lstWorkDir, controls.lstWorkDirIndex);
     nextTab = PageFeatures;
     m_newDirectory.reset();
-    // A new directory is made under the typed name when the mode starts; an
-    // existing one (in any letter case) would be taken over with its files.
-    if (std::string problem; controls.optDirectory == 0 && !workDir.empty() &&
-                             !checkName(workDir, NameKind::WorkDirectory, &problem)) {
+    const bool needsModels = mode == ModeHmmMatching || mode == ModePickMatchHmm || mode == ModeSpeakRecognizeHmm ||
+                             mode >= ModeStringsPickMatchHmm;
+    if (workDir.empty()) {
+        // Nothing chosen: say what to choose.
+        if (!typed)
+            m_host.messageBox("Select a directory in the list \"Existing Directories\".", MessageIcon::Exclamation);
+        else if (needsModels)
+            showNoModels();  // a new directory holds no models to match against
+        else
+            m_host.messageBox("Type a name for the new directory into the box under \"New Directory\".",
+                              MessageIcon::Exclamation);
+    } else if (std::string problem; typed && !checkName(workDir, NameKind::WorkDirectory, &problem)) {
+        // A new directory is made under the typed name when the mode starts;
+        // an existing one (in any letter case) would be taken over with its
+        // files.
         m_host.messageBox(problem, MessageIcon::Exclamation);
         workDir.clear();
-    } else if (std::string found; controls.optDirectory == 0 && !workDir.empty() &&
-                                  findFileName(DataTree(m_state.AppPath).workFolder(vocName, workDir), &found)) {
+    } else if (std::string found;
+               typed && findFileName(DataTree(m_state.AppPath).workFolder(vocName, workDir), &found)) {
         m_host.messageBox("The directory " + workDir + " exists already. Type another name.",
                           MessageIcon::Exclamation);
         workDir.clear();
-    } else if (controls.optDirectory == 0 && !workDir.empty()) {
-        m_newDirectory = workDir;
-    }
-    const bool needsModels = mode == ModeHmmMatching || mode == ModePickMatchHmm || mode == ModeSpeakRecognizeHmm ||
-                             mode >= ModeStringsPickMatchHmm;
-    if (workDir.empty() && needsModels) {
-        // Nothing to match against: say why the page stays.
-        showNoModels();
-    } else if (!workDir.empty()) {
-        switch (mode) {
-        case ModeHmmMatching:
-        case ModePickMatchHmm:
-        case ModeSpeakRecognizeHmm:
-        case ModeStringsPickMatchHmm:
-        case ModeHmmSequentialParallel:
-        case ModeStringsSpeakRecognizeHmm:
-            if (std::string why; ReadModelEdf(&why)) {
-                nextTab = (mode >= ModeStringsPickMatchHmm) ? PageOther : PageEnd;
-            } else {
-                showNoModels(why);
-                workDir.clear();
-            }
-            break;
-        default:
-            break;
+    } else if (needsModels) {
+        if (std::string why; ReadModelEdf(&why)) {
+            nextTab = (mode >= ModeStringsPickMatchHmm) ? PageOther : PageEnd;
+        } else {
+            showNoModels(why);
+            workDir.clear();
         }
     }
     if (workDir.empty()) {
         nextTab = PageWorkDir;
         return;
     }
+    if (typed)
+        m_newDirectory = workDir;
     report.printLine(" Work directory: " + workDir);
+}
+
+bool Wizard::vocabularyTaken(const std::string& name) const
+{
+    const auto same = [&](const std::string& v) { return sameNameNoCase(v, name); };
+    // A vocabulary left out of the list because it cannot be used still
+    // holds its folder.
+    const std::vector<std::string> onDisk = DataTree(m_state.AppPath).vocabularies();
+    return std::any_of(controls.lstVoc.begin(), controls.lstVoc.end(), same) ||
+           std::any_of(onDisk.begin(), onDisk.end(), same);
 }
 
 void Wizard::showNoModels(const std::string& why)
@@ -385,7 +415,9 @@ void Wizard::nextFromFeatures()
     numFeat = std::int32_t(std::count(controls.chkFeature.begin(), controls.chkFeature.end(), true));
     if (numFeat == 0) {
         // Matching and training on no features at all gives meaningless scores.
-        m_host.messageBox("Select at least one feature.", MessageIcon::Exclamation);
+        m_host.messageBox("Select at least one feature: tick one of the boxes under \"Features Used in Training "
+                          "and Testing\".",
+                          MessageIcon::Exclamation);
         nextTab = PageFeatures;
         return;
     }

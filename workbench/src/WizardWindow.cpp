@@ -388,6 +388,11 @@ QWidget* WizardWindow::buildVocabularyPage()
     grid->addWidget(m_lstVocPrev, 1, 1);
     grid->addWidget(m_lstVocFilePrev, 2, 1);
     grid->addLayout(options, 1, 2, 2, 1);
+    // Under each list, what it leaves out because it cannot be used.
+    m_vocNote = recordingsNoteLabel("lblVocNote");
+    m_previewNote = recordingsNoteLabel("lblPreviewNote");
+    grid->addWidget(m_vocNote, 3, 0, Qt::AlignTop);
+    grid->addWidget(m_previewNote, 3, 1, Qt::AlignTop);
     grid->setColumnStretch(0, 2);
     grid->setColumnStretch(1, 3);
 
@@ -846,6 +851,11 @@ void WizardWindow::refresh()
         x->setEnabled(existing);
     if (!existing)
         m_optVocStr[1]->setEnabled(false);
+    for (auto [note, text] : {std::pair{m_vocNote, &c.vocabulariesNote}, std::pair{m_previewNote, &c.previewNote}}) {
+        if (note->text() != qs(*text))
+            note->setText(qs(*text));
+        note->setVisible(!text->empty());
+    }
     // Page 2
     m_fraNewVoc[0]->setVisible(c.optVocStr == 0);
     m_fraNewVoc[1]->setVisible(c.optVocStr == 1);

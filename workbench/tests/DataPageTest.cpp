@@ -328,6 +328,65 @@ TEST_F(WizardFixture, NewVocabularyEditor)
     }
 }
 
+// A word twice in one vocabulary would give two labels, and later two models
+// or references, answering the same word: a word already in the list, in any
+// letter case, is refused and stays in the box; an entry being edited may
+// keep its own word in another case.
+TEST_F(WizardFixture, NewVocabularyTakesEachWordOnce)
+{
+    WizardControls& c = w.controls;
+    c.txtVocName = "numbers";
+    w.txtVocName_Change();
+    for (const char* word : {"seven", "eight"}) {
+        c.txtWord = word;
+        w.txtWord_Enter();
+    }
+    ASSERT_EQ(c.lstVocItems, (std::vector<std::string>{"seven", "eight"}));
+    const std::string exact = "The list \"List:\" holds the word \"seven\" already: a vocabulary holds each word "
+                              "once. Type another word.";
+    const std::string otherCase = "The list \"List:\" holds the word \"seven\" already (letter case does not "
+                                  "count): a vocabulary holds each word once. Type another word.";
+    struct Row {
+        const char* typed;
+        int edited;  // the entry double-clicked first, -1 for none
+        std::vector<std::string> after;
+        std::string message;  // "" when taken
+    };
+    const Row rows[] = {
+        {"seven", -1, {"seven", "eight"}, exact},
+        {"Seven", -1, {"seven", "eight"}, otherCase},
+        {"SEVEN", -1, {"seven", "eight"}, otherCase},
+        {"seven", 1, {"seven", "eight"}, exact},       // "eight" edited into a word that is there
+        {"Seven", 0, {"Seven", "eight"}, ""},          // its own word in another case
+        {"nine", -1, {"Seven", "eight", "nine"}, ""},
+        {"EIGHT", 2, {"Seven", "eight", "nine"},
+         "The list \"List:\" holds the word \"eight\" already (letter case does not count): a vocabulary holds "
+         "each word once. Type another word."},
+        {"sevens", -1, {"Seven", "eight", "nine", "sevens"}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.typed) + " at " + std::to_string(row.edited));
+        w.lstVocItems_Click();  // no edit under way
+        if (row.edited >= 0) {
+            c.lstVocItemsIndex = row.edited;
+            w.lstVocItems_DblClick();
+        }
+        host.messages.clear();
+        c.txtWord = row.typed;
+        w.txtWord_Enter();
+        EXPECT_EQ(c.lstVocItems, row.after);
+        EXPECT_EQ(c.txtSize, " " + std::to_string(row.after.size()));
+        if (row.message.empty()) {
+            EXPECT_TRUE(host.messages.empty());
+            EXPECT_EQ(c.txtWord, "");
+        } else {
+            EXPECT_EQ(host.messages, std::vector<std::string>{row.message});
+            EXPECT_EQ(c.txtWord, row.typed);  // kept for mending
+            EXPECT_EQ(w.editingWord, row.edited >= 0);
+        }
+    }
+}
+
 TEST_F(WizardFixture, NextOnTheNewVocabularyPageWantsAWord)
 {
     makeTree();
@@ -340,7 +399,8 @@ TEST_F(WizardFixture, NextOnTheNewVocabularyPageWantsAWord)
     w.controls.txtVocName = "numbers";
     w.cmdNext_Click();
     EXPECT_EQ(w.currentPage(), PageNewVocabulary);
-    EXPECT_EQ(host.messages.back(), "Enter at least one vocabulary item.");
+    EXPECT_EQ(host.messages.back(), "Enter at least one vocabulary item: type it into the box \"Enter vocabulary "
+                                    "items:\" and press Enter.");
 }
 
 TEST_F(WizardFixture, HelpPromptsComeFromTheProgramFoldersFile)

@@ -81,6 +81,8 @@ int main(int argc, char** argv)
         " 0\t 1\t 52\t 0\tone_two_three\t\r\n 1\t 2\t 40\t 72\tnine_nine\t\r\n");
     put(data / "digits" / "_strings" / "mjk90.par", std::string(132 * 80, '\0'));
     put(data / "colours" / "colours.voc", " 3 \r\n0  red\r\n1  green\r\n2  blue\r\n");
+    // A vocabulary whose file is empty: the Vocabulary page names it under its list.
+    put(data / "scratch" / "scratch.voc", "");
 
     ModuleState state;
     state.AppPath = dir.path();

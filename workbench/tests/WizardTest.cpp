@@ -2,6 +2,7 @@
 // the report pane, Begin again and the experiment-file buttons.
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "WizardFixture.h"
 #include "common/FileNames.h"
@@ -135,9 +136,12 @@ TEST_F(WizardFixture, PageSequenceOfEveryMode)
     }
 }
 
+// Every Next that keeps its page says why in a message that names the
+// control to mend; a Next that goes on says nothing.
 TEST_F(WizardFixture, ConditionsThatKeepAPage)
 {
     makeTree();
+    writeFile(data() / "broken" / "broken.voc", "garbage\r\n");  // left out of the list
     struct Row {
         const char* name;
         int mode;
@@ -147,14 +151,29 @@ TEST_F(WizardFixture, ConditionsThatKeepAPage)
         int expectedPage;
         std::string message;                  // "" when none is shown
     };
+    const std::string selectDirectory = "Select a directory in the list \"Existing Directories\".";
+    const std::string noModels = "There are no models in this subdirectory. Select another subdirectory or train "
+                                 "new models in a new subdirectory.";
     const Row rows[] = {
         {"no vocabulary selected", 2, Vocab::Existing, 1, [](Wizard& x) { x.controls.lstVocIndex = -1; }, 1,
-         "Select a vocabulary."},
+         "Select a vocabulary in the list \"List of vocabularies:\"."},
+        {"no word-string vocabulary selected", 0, Vocab::Strings, 1, [](Wizard& x) { x.controls.lstVocIndex = -1; },
+         1, "Select a vocabulary in the list \"List of vocabularies:\"."},
         {"new vocabulary needs none", 0, Vocab::New, 1, [](Wizard& x) { x.controls.lstVocIndex = -1; }, 2, ""},
         {"word strings all empty", 0, Vocab::Strings, 2,
-         [](Wizard& x) { x.controls.lstString = {"", ""}; }, 2, ""},
+         [](Wizard& x) { x.controls.lstString = {"", ""}; }, 2,
+         "The list \"List of strings:\" holds no word string. Double-click words of the list \"Vocabulary:\" to "
+         "make one."},
         {"word strings with one", 0, Vocab::Strings, 2,
          [](Wizard& x) { x.controls.lstString = {"", "one_two", ""}; }, 3, ""},
+        {"new vocabulary without a word", 0, Vocab::New, 2,
+         [](Wizard& x) {
+             x.controls.lstVocItems.clear();
+             x.txtWord_Enter();  // an empty Enter turns Next on
+         },
+         2, "Enter at least one vocabulary item: type it into the box \"Enter vocabulary items:\" and press Enter."},
+        {"new vocabulary named like one that cannot be used", 0, Vocab::New, 2,
+         [](Wizard& x) { x.controls.txtVocName = "Broken"; }, 2, "This vocabulary already exists. Type another name."},
         {"new vocabulary without a name", 0, Vocab::New, 2, [](Wizard& x) { x.controls.txtVocName.clear(); }, 2,
          *nameProblem("", NameKind::Vocabulary)},
         {"new vocabulary named like an old one", 0, Vocab::New, 2,
@@ -165,24 +184,55 @@ TEST_F(WizardFixture, ConditionsThatKeepAPage)
          "This file already exists. Type another name."},
         {"recording name exists in another case", 0, Vocab::Existing, 3,
          [](Wizard& x) { x.controls.txtFileName = "S2"; }, 3, "This file already exists. Type another name."},
-        {"recording name empty", 0, Vocab::Existing, 3, [](Wizard& x) { x.controls.txtFileName.clear(); }, 3, ""},
+        {"recording name empty", 0, Vocab::Existing, 3, [](Wizard& x) { x.controls.txtFileName.clear(); }, 3,
+         "Type a name for the new recording into the box \"Filename for data to be recorded:\"."},
         {"recording name with a slash", 0, Vocab::Existing, 3,
          [](Wizard& x) { x.controls.txtFileName = "a/b"; }, 3, *nameProblem("a/b", NameKind::File)},
-        {"no file selected", 1, Vocab::Existing, 3, [](Wizard& x) { x.controls.lstFilesIndex = -1; }, 3, ""},
+        {"no file selected", 1, Vocab::Existing, 3, [](Wizard& x) { x.controls.lstFilesIndex = -1; }, 3,
+         "Select a file in the list \"Filename of data to be analysed:\"."},
+        {"no word-string file selected", 10, Vocab::Existing, 3, [](Wizard& x) { x.controls.lstFilesIndex = -1; },
+         3, "Select a file in the list \"Filename of data to be analysed:\"."},
         {"no recording to select", 4, Vocab::Existing, 3,
          [](Wizard& x) {
              x.controls.lstFiles.clear();
              x.controls.lstFilesIndex = -1;
          },
          3, "There is no recording in the vocabulary digits yet. Record one first in the mode Speech Recording."},
-        {"no reference selected", 2, Vocab::Existing, 4, [](Wizard& x) { x.cmdRefData_Click(1); }, 4, ""},
-        {"work directory empty", 2, Vocab::Existing, 5, [](Wizard& x) { x.controls.lstWorkDirIndex = -1; }, 5, ""},
+        {"no reference selected", 2, Vocab::Existing, 4, [](Wizard& x) { x.cmdRefData_Click(1); }, 4,
+         "Select at least one file: move it from the list \"Available Data:\" to \"Selected Data:\" with \"Add >\" "
+         "or \"Select all\"."},
+        {"no training file selected", 3, Vocab::Existing, 4, [](Wizard& x) { x.cmdRemove_Click(); }, 4,
+         "Select at least one file: move it from the list \"Available Data:\" to \"Selected Data:\" with \"Add >\" "
+         "or \"Select all\"."},
+        {"no reference to select", 8, Vocab::Existing, 4,
+         [](Wizard& x) {
+             x.cmdRefData_Click(1);
+             x.controls.lstRefAvailable.clear();
+         },
+         4, "There is no recording in the vocabulary digits to take references from yet. Record one first in the "
+            "mode Speech Recording."},
+        {"work directory empty", 2, Vocab::Existing, 5, [](Wizard& x) { x.controls.lstWorkDirIndex = -1; }, 5,
+         selectDirectory},
+        {"training directory empty", 3, Vocab::Existing, 5, [](Wizard& x) { x.controls.lstWorkDirIndex = -1; }, 5,
+         selectDirectory},
         {"new work directory without a name", 3, Vocab::Existing, 5,
          [](Wizard& x) {
              x.optDirectory_Click(0);
              x.controls.txtWorkDir.clear();
          },
-         5, ""},
+         5, "Type a name for the new directory into the box under \"New Directory\"."},
+        {"new DTW directory without a name", 8, Vocab::Existing, 5,
+         [](Wizard& x) {
+             x.optDirectory_Click(0);
+             x.controls.txtWorkDir.clear();
+         },
+         5, "Type a name for the new directory into the box under \"New Directory\"."},
+        {"new work directory that exists", 2, Vocab::Existing, 5,
+         [](Wizard& x) {
+             x.optDirectory_Click(0);
+             x.controls.txtWorkDir = "HMM1";
+         },
+         5, "The directory HMM1 exists already. Type another name."},
         {"new work directory named", 3, Vocab::Existing, 5,
          [](Wizard& x) {
              x.optDirectory_Click(0);
@@ -205,11 +255,31 @@ TEST_F(WizardFixture, ConditionsThatKeepAPage)
          "There are no models in this subdirectory. Select another subdirectory or train new models in a new "
          "subdirectory."},
         {"HMM recognition with no work directory", 7, Vocab::Existing, 5,
-         [](Wizard& x) { x.controls.lstWorkDirIndex = -1; }, 5,
-         "There are no models in this subdirectory. Select another subdirectory or train new models in a new "
-         "subdirectory."},
+         [](Wizard& x) { x.controls.lstWorkDirIndex = -1; }, 5, selectDirectory},
+        {"strings recognition in a new directory without a name", 12, Vocab::Existing, 5,
+         [](Wizard& x) {
+             x.optDirectory_Click(0);
+             x.controls.txtWorkDir.clear();
+         },
+         5, noModels},
+        {"strings matching in a new directory", 11, Vocab::Existing, 5,
+         [](Wizard& x) {
+             x.optDirectory_Click(0);
+             x.controls.txtWorkDir = "hmm9";
+         },
+         5, noModels},
         {"no features", 2, Vocab::Existing, 6, [](Wizard& x) { x.controls.chkFeature.fill(false); }, 6,
-         "Select at least one feature."},
+         "Select at least one feature: tick one of the boxes under \"Features Used in Training and Testing\"."},
+        {"no features for training", 3, Vocab::Existing, 6, [](Wizard& x) { x.controls.chkFeature.fill(false); }, 6,
+         "Select at least one feature: tick one of the boxes under \"Features Used in Training and Testing\"."},
+        {"result file is a folder", 12, Vocab::Existing, 8, [](Wizard& x) { x.controls.txtRunTimeFile = "DATA"; }, 8,
+         "The result file DATA is a folder."},
+        {"window message without a caption", 12, Vocab::Existing, 8,
+         [](Wizard& x) {
+             x.optRunTime_Click(RTWindowMessage);
+             x.controls.txtRunTimeWind.clear();
+         },
+         8, "Results go to a window by its caption: type the receiving window's caption."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -229,6 +299,48 @@ TEST_F(WizardFixture, ConditionsThatKeepAPage)
         else
             EXPECT_EQ(host.messages, std::vector<std::string>{row.message});
     }
+}
+
+// Whatever page a user presses Next on before choosing anything, and after a
+// valid choice, the wizard either goes on or says why it stays.
+TEST_F(WizardFixture, NoNextStaysWithoutSayingWhy)
+{
+    makeTree();
+    const std::pair<int, Vocab> walks[] = {
+        {0, Vocab::Existing}, {0, Vocab::New}, {0, Vocab::Strings}, {1, Vocab::Existing}, {1, Vocab::Strings},
+        {2, Vocab::Existing}, {3, Vocab::Existing}, {4, Vocab::Existing}, {5, Vocab::Existing},
+        {6, Vocab::Existing}, {7, Vocab::Existing}, {8, Vocab::Existing}, {9, Vocab::Existing},
+        {10, Vocab::Existing}, {11, Vocab::Existing}, {12, Vocab::Existing}, {13, Vocab::Existing},
+    };
+    int refusals = 0;
+    for (const auto& [mode, vocab] : walks) {
+        SCOPED_TRACE("mode " + std::to_string(mode) + " vocab " + std::to_string(int(vocab)));
+        programs.opensCaption = "Statwalk in mode: " + state.ModeNames(mode);
+        w.cmdPrevious_Click();
+        w.controls.chkFeature.fill(false);
+        auto next = [&] {
+            const int before = w.currentPage();
+            const auto said = host.messages.size();
+            w.cmdNext_Click();
+            if (w.currentPage() == before) {
+                EXPECT_GT(host.messages.size(), said) << "Next kept page " << before << " silently";
+                ++refusals;
+                return false;
+            }
+            return true;
+        };
+        for (int step = 0; step < 12; ++step) {
+            const int page = w.currentPage();
+            // As it was entered (the Vocabulary page preselects its first
+            // entry, which may be another vocabulary than the walk's).
+            if (page != PageBegin && page != PageVocabulary && page != PageEnd && next())
+                continue;
+            fillPage(w, mode, vocab);
+            if (!next() || w.currentPage() == PageBegin)
+                break;
+        }
+    }
+    EXPECT_GT(refusals, 10);
 }
 
 TEST_F(WizardFixture, EmptyDataTreeKeepsTheVocabularyPageOutsideNewVocabularies)
@@ -778,6 +890,23 @@ TEST_F(WizardFixture, UnusableRecordingsAreLeftOutOfEveryListAndNamed)
         EXPECT_TRUE(host.messages.empty());
     }
 
+    // The Vocabulary page's preview offers what those pages offer, with the
+    // same line under it.
+    w.cmdPrevious_Click();
+    w.controls.optMode = ModeSpeechRecording;
+    w.cmdNext_Click();
+    w.controls.lstVocIndex = indexOf(w.controls.lstVoc, "digits");
+    w.lstVoc_Click();
+    EXPECT_EQ(w.controls.lstVocFilePrev, usable);
+    EXPECT_EQ(w.controls.previewNote, two);
+    w.optVocStr_Click(1);
+    EXPECT_EQ(w.controls.lstVocFilePrev, (std::vector<std::string>{"w1"}));
+    EXPECT_EQ(w.controls.previewNote, oneString);
+    w.controls.lstVocIndex = indexOf(w.controls.lstVoc, "colours");
+    w.lstVoc_Click();
+    EXPECT_TRUE(w.controls.lstVocFilePrev.empty());
+    EXPECT_EQ(w.controls.previewNote, "");
+
     // Nothing usable at all: the message names what is there and why it
     // cannot be used, and the page stays.
     writeFile(data() / "colours" / "c1.lab", "");
@@ -806,12 +935,105 @@ TEST_F(WizardFixture, UnusableRecordingsAreLeftOutOfEveryListAndNamed)
                                 "Record a new one in the mode Speech Recording.");
 }
 
+// A vocabulary whose vocabulary file cannot be used is not offered: the line
+// under the list names it and says why, a new vocabulary cannot take its name,
+// Database Maintenance still lists it, and an experiment that names it does
+// not start.
+TEST_F(WizardFixture, VocabulariesWhoseFileCannotBeUsedAreLeftOutAndNamed)
+{
+    makeTree();
+    struct Row {
+        const char* name;
+        std::optional<std::string> file;  // the .voc's bytes; none: no .voc at all
+        std::string reason;
+    };
+    const Row rows[] = {
+        {"garbage", "words: one two\r\n", "garbage.voc: its first item \"words:\" is no word count."},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), "binary.voc: its first item \"\x89PNG\" is no word count."},
+        {"empty", "", "empty.voc: it is empty."},
+        {"blank", " \r\n\r\n", "blank.voc: it is empty."},
+        {"none", " 0 \r\n", "none.voc holds no words."},
+        {"short", " 3 \r\n0  one\r\n", "short.voc: it announces 3 words but holds only 1."},
+        {"missing", std::nullopt, "missing.voc is missing."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto folder = data() / row.name;
+        std::filesystem::create_directories(folder);
+        if (row.file)
+            writeFile(folder / (std::string(row.name) + ".voc"), *row.file);
+        writeFile(folder / "s1.lab", " 0\t 0\t 3\t 0\tone\t\r\n");
+        EXPECT_EQ(w.vocabularyProblem(row.name), row.reason);
+        for (int mode : {ModeSignalExploring, ModeHmmTraining, ModeStringsSpeakRecognizeHmm, ModeSpeechRecording}) {
+            w.cmdPrevious_Click();
+            w.controls.optMode = mode;
+            w.cmdNext_Click();
+            ASSERT_EQ(w.currentPage(), PageVocabulary);
+            EXPECT_EQ(w.controls.lstVoc, (std::vector<std::string>{"colours", "digits"}));
+            EXPECT_EQ(w.controls.vocabulariesNote, "Not listed because it cannot be used: " + std::string(row.name) +
+                                                       " (" + row.reason.substr(0, row.reason.size() - 1) +
+                                                       "). Database Maintenance can delete it.");
+        }
+        // Taken all the same: a new vocabulary would meet its folder.
+        w.controls.optVocab = 1;
+        w.cmdNext_Click();
+        ASSERT_EQ(w.currentPage(), PageNewVocabulary);
+        host.messages.clear();
+        w.controls.txtVocName = row.name;
+        EXPECT_FALSE(w.txtVocName_Enter());
+        EXPECT_EQ(host.messages, std::vector<std::string>{"This vocabulary already exists. Type another name."});
+        std::filesystem::remove_all(folder);
+    }
+    EXPECT_EQ(w.vocabularyProblem("digits"), "");
+
+    // Two at once, and nothing else usable: Next says what is there and why
+    // it cannot be used.
+    writeFile(data() / "empty" / "empty.voc", "");
+    writeFile(data() / "none" / "none.voc", " 0 \r\n");
+    std::filesystem::remove_all(data() / "colours");
+    std::filesystem::remove(data() / "digits" / "digits.voc");
+    w.cmdPrevious_Click();
+    w.controls.optMode = ModeDtwMatching;
+    w.cmdNext_Click();
+    EXPECT_TRUE(w.controls.lstVoc.empty());
+    const std::string note = "Not listed because they cannot be used: digits (digits.voc is missing), empty "
+                             "(empty.voc: it is empty), none (none.voc holds no words). Database Maintenance can "
+                             "delete them.";
+    EXPECT_EQ(w.controls.vocabulariesNote, note);
+    host.messages.clear();
+    w.cmdNext_Click();
+    EXPECT_EQ(w.currentPage(), PageVocabulary);
+    EXPECT_EQ(host.messages, std::vector<std::string>{"There is no usable vocabulary. " + note +
+                                                      " Create a new one in Speech Recording with the option New."});
+
+    // Database Maintenance offers them to be deleted.
+    w.cmdPrevious_Click();
+    w.controls.optMode = ModeDatabaseMaintenance;
+    w.cmdNext_Click();
+    EXPECT_EQ(w.controls.lstDataVoc, (std::vector<std::string>{"digits", "empty", "none"}));
+
+    // An experiment that names one stops before anything is written.
+    w.cmdPrevious_Click();
+    w.mode = ModeSignalExploring;
+    w.vocName = "digits";
+    w.sourceFile = "s1";
+    w.nextTab = PageEnd;
+    w.switchToPage(PageEnd);
+    host.messages.clear();
+    hosted.log.calls.clear();
+    w.cmdNext_Click();
+    EXPECT_EQ(w.currentPage(), PageEnd);
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{"The vocabulary digits cannot be used: digits.voc is missing."});
+    EXPECT_TRUE(hosted.log.calls.empty());
+}
+
 TEST_F(WizardFixture, WordStringPreviewShowsTheStringsOfARecording)
 {
     makeTree();
-    // Two complete label lines and a cut one: the complete lines' strings.
-    writeFile(data() / "digits" / "_strings" / "w1.lab",
-              " 0\t 1\t 41\t 0\tone_two\t\r\n 1\t 2\t 30\t 41\tthree\t\r\n 2\t 3\t 12\t");
+    const std::string twoLines = " 0\t 1\t 41\t 0\tone_two\t\r\n 1\t 2\t 30\t 41\tthree\t\r\n";
+    writeFile(data() / "digits" / "_strings" / "w1.lab", twoLines);
+    writeFile(data() / "digits" / "_strings" / "w1.par", std::string(101 * 80, '\0'));
     w.controls.optMode = ModeSpeechRecording;
     w.cmdNext_Click();
     w.controls.lstVocIndex = indexOf(w.controls.lstVoc, "digits");
@@ -819,6 +1041,8 @@ TEST_F(WizardFixture, WordStringPreviewShowsTheStringsOfARecording)
     w.optVocStr_Click(1);
     EXPECT_TRUE(w.controls.lstVocPrev.empty());
     ASSERT_EQ(w.controls.lstVocFilePrev, (std::vector<std::string>{"w1"}));
+    // Cut after it was listed: the complete lines' strings.
+    writeFile(data() / "digits" / "_strings" / "w1.lab", twoLines + " 2\t 3\t 12\t");
     w.controls.lstVocFilePrevIndex = 0;
     w.lstVocFilePrev_Click();
     EXPECT_EQ(w.controls.lstVocPrev, (std::vector<std::string>{"one_two", "three"}));

@@ -187,6 +187,60 @@ TEST_F(WindowFixture, MessageOfAKeptPageComesThroughTheDialogs)
     EXPECT_EQ(dialogs.shown[0].text, "This file already exists. Type another name.");
 }
 
+// What the Vocabulary page leaves out stands under its lists; a Next that
+// keeps the Work Dir page says why in a box.
+TEST_F(WindowFixture, LeftOutDataAndRefusalsShowOnThePages)
+{
+    const std::filesystem::path data = std::filesystem::path(dir.path()) / "DATA";
+    writeFile(data / "broken" / "broken.voc", "");
+    writeFile(data / "digits" / "e1.lab", "");
+    window->modeOption(ModeHmmTraining)->click();
+    window->nextButton()->click();
+    ASSERT_EQ(window->tabs()->currentIndex(), PageVocabulary);
+    QWidget* vocabulary = page(PageVocabulary);
+    QListWidget* list = nullptr;
+    for (QLabel* l : vocabulary->findChildren<QLabel*>())
+        if (l->text() == "List of vocabularies:")
+            list = qobject_cast<QListWidget*>(l->buddy());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "digits");
+    auto* vocNote = vocabulary->findChild<QLabel*>("lblVocNote");
+    auto* previewNote = vocabulary->findChild<QLabel*>("lblPreviewNote");
+    ASSERT_NE(vocNote, nullptr);
+    ASSERT_NE(previewNote, nullptr);
+    EXPECT_TRUE(vocNote->isVisible());
+    EXPECT_EQ(vocNote->text(), "Not listed because it cannot be used: broken (broken.voc: it is empty). Database "
+                               "Maintenance can delete it.");
+    EXPECT_TRUE(previewNote->isVisible());
+    EXPECT_EQ(previewNote->text(), "Not listed because it cannot be used: e1 (e1.lab holds no words). Database "
+                                   "Maintenance can delete it.");
+
+    window->nextButton()->click();
+    ASSERT_EQ(window->tabs()->currentIndex(), PageReferences);
+    for (QPushButton* b : page(PageReferences)->findChildren<QPushButton*>())
+        if (b->text() == "Select all")
+            b->click();
+    window->nextButton()->click();
+    ASSERT_EQ(window->tabs()->currentIndex(), PageWorkDir);
+    for (QRadioButton* r : page(PageWorkDir)->findChildren<QRadioButton*>())
+        if (r->text() == "New Directory")
+            r->click();
+    ASSERT_TRUE(window->nextButton()->isEnabled());
+    dialogs.shown.clear();
+    window->nextButton()->click();
+    EXPECT_EQ(window->tabs()->currentIndex(), PageWorkDir);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Type a name for the new directory into the box under \"New Directory\".");
+    // With a name it goes on.
+    auto* name = page(PageWorkDir)->findChild<QLineEdit*>();
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, "hmm2");
+    window->nextButton()->click();
+    EXPECT_EQ(window->tabs()->currentIndex(), PageFeatures);
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
 TEST_F(WindowFixture, PruneThresholdBoxRefusesTextWithAMessage)
 {
     window->wizard().mode = ModeHmmMatching;

@@ -366,6 +366,8 @@ private:
     };
     void changed();
     void fail(const std::string& text);
+    // The buttons after a token without a word: Play and Save only where
+    // there is something to play or save.
     void failedTokenButtons();
     void showNoWord(const std::string& reason);
     // The prompt of a recording mode while it listens (red "SAY: " and the

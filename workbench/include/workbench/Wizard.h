@@ -171,6 +171,11 @@ struct WizardControls {
     bool optVocabNewEnabled = true;
     int optVocStr = 0;  // 0 words, 1 word strings
     bool optVocStrStringsEnabled = false;
+    // The vocabularies left out of lstVoc because their vocabulary file
+    // cannot be used, each with the reason ("" when none was); and the
+    // recordings of the chosen vocabulary left out of its preview.
+    std::string vocabulariesNote;
+    std::string previewNote;
     // Page 2
     std::string page2Caption = "New Vocabulary ";
     std::string txtVocName;
@@ -420,6 +425,10 @@ public:
     const ModuleState& state() const { return m_state; }
     // The vocabulary folder: AppPath/DATA/vocName.
     std::string vocabularyPath() const;
+    // Why the vocabulary `voc` cannot be used (its vocabulary file is
+    // missing, cannot be read, or holds no words), naming the file without
+    // its folder: "junk.voc: it is empty."; "" when it can.
+    std::string vocabularyProblem(const std::string& voc) const;
 
 private:
     void nextFromVocabulary();
@@ -429,6 +438,9 @@ private:
     void nextFromWorkDir();
     void nextFromFeatures();
     void showNoModels(const std::string& why = {});
+    // A vocabulary folder of this name (letter case ignored) is listed or on
+    // the disk, usable or not.
+    bool vocabularyTaken(const std::string& name) const;
     // "There is no recording in the vocabulary ..." (to `purpose`), naming the
     // recordings left out of the list when there are any.
     std::string noRecordingText(const std::string& purpose) const;

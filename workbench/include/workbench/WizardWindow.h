@@ -146,6 +146,9 @@ private:
     QListWidget* m_lstVocFilePrev = nullptr;
     QRadioButton* m_optVocab[2] = {};
     QRadioButton* m_optVocStr[2] = {};
+    // Page 1: the vocabularies and recordings left out of its lists, and why.
+    QLabel* m_vocNote = nullptr;
+    QLabel* m_previewNote = nullptr;
     // Page 2
     QGroupBox* m_fraNewVoc[2] = {};
     QLineEdit* m_txtVocName = nullptr;
