@@ -41,7 +41,7 @@ enum WizardPage : int {
 };
 constexpr int kPageCount = 10;
 constexpr int kFeatureCount = 20;
-constexpr int kMaxReferencesDtw = 5;  // DTW takes at most five reference files
+constexpr int kMaxReferencesDtw = DtwControl::kMaxReferenceFiles;  // DTW takes at most five reference files
 
 // Tab captions as shown ("Begin ", "Vocabulary ", ...); page 2's caption is
 // changed by the words / word strings choice and is held in WizardControls.
@@ -418,8 +418,6 @@ public:
 
     ModuleState& state() { return m_state; }
     const ModuleState& state() const { return m_state; }
-    // The vocabulary folder: AppPath/DATA/vocName.
-    std::string vocabularyPath() const;
 
 private:
     void nextFromVocabulary();
