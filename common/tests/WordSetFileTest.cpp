@@ -281,9 +281,30 @@ TEST(WordSetFile, AMixedPairFromTwoSavesIsRefused)
     EXPECT_NE(err.find("does not belong to"), std::string::npos) << err;
 }
 
-// A plain word set whose last values happen to spell a token trailer (the
-// magic, a stamp, the number of values before it) is a word set like any
-// other: what writeWordSet writes reads back.
+namespace {
+
+// The 17 bytes a recorded token's feature file ends in: the magic, the stamp,
+// the number of values before them and the trailer's length.
+std::string tokenTrailer(std::uint64_t stamp, std::uint32_t before, std::uint8_t length = 17,
+                         std::string_view magic = "TKST")
+{
+    std::string t(magic);
+    for (int k = 0; k < 8; ++k)
+        t += char((stamp >> (8 * k)) & 0xFF);
+    for (int k = 0; k < 4; ++k)
+        t += char((before >> (8 * k)) & 0xFF);
+    t += char(length);
+    return t;
+}
+
+}  // namespace
+
+// A plain word set whose last bytes happen to spell a token trailer is a word
+// set like any other: what writeWordSet writes reads back.  A token's trailer
+// is told by all of it, not by its magic alone: the count of the values
+// before it (a file of whole values never has a whole number of them before
+// 17 bytes) and its length byte.  So a recorded token whose trailer is wrong
+// in any of them is not a token of its stamp and is refused.
 TEST(WordSetFile, ValuesThatSpellATokenTrailerReadBack)
 {
     test::TempDir dir;
@@ -292,21 +313,20 @@ TEST(WordSetFile, ValuesThatSpellATokenTrailerReadBack)
         const char* name;
         std::int32_t featuresPerFrame;
         std::int32_t frames;
+        std::uint32_t before;  // the count the look-alike spells
+        std::uint8_t length;   // its length byte
     };
     const Row rows[] = {
-        {"the whole file (4 values of 1 feature)", 1, 4},
-        {"after 6 values (5 frames of 2 features)", 2, 5},
-        {"after 56 values (20 frames of 3 features)", 3, 20},
+        {"the whole file but 3 bytes (5 values of 1 feature), count 0", 1, 5, 0, 17},
+        {"after 23 bytes (5 frames of 2 features), count rounded up to 6", 2, 5, 6, 17},
+        {"after 223 bytes (20 frames of 3 features), count 55", 3, 20, 55, 17},
+        {"length byte 16", 2, 5, 5, 16},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::size_t count = std::size_t(row.featuresPerFrame * row.frames);
-        std::string bytes = featureFileBytes(std::vector<float>(count - 4, 0.5f));
-        bytes += "TKST";
-        for (std::uint64_t stamp = 0x1122334455667788u, k = 0; k < 8; ++k)
-            bytes += char((stamp >> (8 * k)) & 0xFF);
-        for (std::uint32_t before = std::uint32_t(count - 4), k = 0; k < 4; ++k)
-            bytes += char((before >> (8 * k)) & 0xFF);
+        std::string bytes = featureFileBytes(std::vector<float>(count, 0.5f));
+        bytes.replace(bytes.size() - 17, 17, tokenTrailer(0x0102030405060708u, row.before, row.length));
         const std::vector<float> values = parseFeatureFile(bytes);
         ASSERT_EQ(values.size(), count);
         const std::vector<WordSetEntry> words = {{0, 3, row.frames, 0}};
@@ -317,6 +337,42 @@ TEST(WordSetFile, ValuesThatSpellATokenTrailerReadBack)
         for (std::int32_t wanted : {-1, 1}) {
             ASSERT_TRUE(readWordSet(lb, pr, row.featuresPerFrame, &set, &err, wanted)) << err;
             EXPECT_EQ(featureFileBytes(set.values), bytes);
+        }
+    }
+
+    // A token of 3 frames of 2 features, then its trailer changed.
+    const std::string xlb = dir.path() + "/x.lb", xpr = dir.path() + "/x.pr";
+    std::string err;
+    ASSERT_TRUE(writeTokenWordSet(xlb, xpr, WordSetEntry{1, 0, 3, 0}, 2, std::vector<float>(6, 1.5f), &err)) << err;
+    const std::string token = fileBytes(xpr);
+    LabelFileContents label;
+    ASSERT_TRUE(readLabelFile(xlb, &label, &err)) << err;
+    ASSERT_TRUE(label.stamped);
+    ASSERT_EQ(token.substr(24), tokenTrailer(label.stamp, 6));
+    struct Token {
+        const char* name;
+        std::string trailer;
+        bool reads;
+    };
+    const Token tokens[] = {
+        {"as written", tokenTrailer(label.stamp, 6), true},
+        {"a count one too many", tokenTrailer(label.stamp, 7), false},
+        {"a count one too few", tokenTrailer(label.stamp, 5), false},
+        {"length byte 16", tokenTrailer(label.stamp, 6, 16), false},
+        {"length byte 0x91", tokenTrailer(label.stamp, 6, 0x91), false},
+        {"another magic", tokenTrailer(label.stamp, 6, 17, "TKSU"), false},
+    };
+    for (const Token& t : tokens) {
+        SCOPED_TRACE(t.name);
+        putFile(xpr, token.substr(0, 24) + t.trailer);
+        for (std::int32_t wanted : {1, -1}) {
+            WordSet set;
+            err.clear();
+            EXPECT_EQ(readWordSet(xlb, xpr, 2, &set, &err, wanted), t.reads) << err;
+            if (t.reads)
+                EXPECT_EQ(set.values, std::vector<float>(6, 1.5f));
+            else
+                EXPECT_NE(err.find("two different recordings"), std::string::npos) << err;
         }
     }
 }

@@ -50,7 +50,4 @@ std::unique_ptr<SoundInput> makeContinuousInput(std::unique_ptr<CaptureSource> s
 // its start at every recording.
 std::unique_ptr<CaptureSource> makeRoomSource(const std::string& path, Pace pace, InputMode mode);
 
-// The default PortAudio input device, capturing into a ring.
-std::unique_ptr<CaptureSource> makePortAudioSource();
-
 }  // namespace talvor::platform::detail

@@ -363,13 +363,6 @@ std::size_t soundBackendInitialisations()
     return g_initialisations.load();
 }
 
-namespace detail {
-std::unique_ptr<CaptureSource> makePortAudioSource()
-{
-    return std::make_unique<PortAudioSource>();
-}
-}  // namespace detail
-
 std::unique_ptr<SoundOutput> createPortAudioOutput()
 {
     return std::make_unique<PortAudioOutput>();

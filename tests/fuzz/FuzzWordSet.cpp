@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Label text: what parses and fits is written and read back the same.
     LabelFileContents contents;
     std::string error;
-    if (parseLabelFile(label, &contents, &error)) {
+    const bool labelParsed = parseLabelFile(label, &contents, &error);
+    if (labelParsed) {
         FUZZ_CHECK(contents.count >= 0 && std::int64_t(contents.words.size()) == contents.count);
         if (labelFileFits(contents.words, &error)) {
             for (auto spacing : {LabelFileSpacing::WordSet, LabelFileSpacing::Token}) {
@@ -65,6 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool stamped = parseLabelFile(label, &whole) && whole.stamped;
         FUZZ_CHECK(std::int64_t(features.size()) == 4 * need + (stamped ? 17 : 0) ||
                    (!stamped && std::int64_t(features.size() / 4) == need));
+        // A stamped pair reads only with the whole trailer its writer puts
+        // after the values: "TKST", the label file's stamp, the number of
+        // values before it, the byte 17.
+        if (stamped) {
+            const std::size_t at = features.size() - 17;
+            std::string trailer = "TKST";
+            for (int k = 0; k < 8; ++k)
+                trailer += char((whole.stamp >> (8 * k)) & 0xFF);
+            for (int k = 0; k < 4; ++k)
+                trailer += char(((at / 4) >> (8 * k)) & 0xFF);
+            trailer += char(17);
+            FUZZ_CHECK(at % 4 == 0 && features.substr(at) == trailer);
+        }
         // What was read is written and read back the same.
         if (labelFileFits(set.words) &&
             writeWordSet(lb, pr, set.words, featuresPerFrame, set.values, LabelFileSpacing::WordSet, &error)) {
@@ -75,5 +89,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     readWordSet(lb, pr, featuresPerFrame, &set, &error, 1);
+
+    // The values of a plain word set, whatever their bytes spell, are written
+    // and read back the same: none of them is taken for a token's trailer.
+    if (labelParsed && !contents.stamped && labelFileFits(contents.words)) {
+        std::int64_t frames = 0;
+        for (const WordSetEntry& w : contents.words)
+            frames += w.frames;
+        const std::string vlb = scratch.file("v.LB"), vpr = scratch.file("v.PR");
+        if (std::int64_t(values.size()) == std::int64_t(featuresPerFrame) * frames &&
+            writeWordSet(vlb, vpr, contents.words, featuresPerFrame, values, LabelFileSpacing::WordSet, &error)) {
+            WordSet back;
+            FUZZ_CHECK(readWordSet(vlb, vpr, featuresPerFrame, &back, &error));
+            FUZZ_CHECK(featureFileBytes(back.values) == featureFileBytes(values));
+        }
+    }
     return 0;
 }

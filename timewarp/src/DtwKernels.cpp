@@ -203,19 +203,6 @@ inline V sqrtLanes(V a)
     return a;
 }
 
-// base[idx[k]] in every lane, a lane at a time: on the machines measured this
-// beats the gather instructions.
-inline V gatherLanes(const float* base, const VI& idx)
-{
-    V v;
-#pragma GCC unroll 16
-    for (int q = 0; q < kParts; ++q)
-#pragma GCC unroll 16
-        for (int k = 0; k < kWidth; ++k)
-            v.p[q][k] = base[idx.p[q][k]];
-    return v;
-}
-
 constexpr std::size_t kColumn = DtwWordStore::ReferenceLanes::kColumnFloats;
 
 // Lanes of reference frame j (-1..kMaxFrames+1) in a work column.

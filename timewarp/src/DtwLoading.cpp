@@ -213,8 +213,11 @@ bool LoadWordData(DtwComparerState& state, std::string* error)
         if (!readCheckedSet(state, state.referenceNames[std::size_t(s)], s, -1, &refs, error))
             return false;
         if (total + refs.records.size() > std::size_t(kMaxReferences)) {
-            setError(error, state.referenceNames[std::size_t(s)] + ": more than "
-                                + std::to_string(kMaxReferences) + " references in all");
+            // Said as the hosts say it, of all the files' words.
+            std::int64_t words = 0;
+            if (!CountReferences(state, &words))
+                words = std::int64_t(total + refs.records.size());
+            setError(error, DtwControl::tooManyReferencesText(words));
             return false;
         }
         for (std::size_t k = 0; k < refs.records.size(); ++k)

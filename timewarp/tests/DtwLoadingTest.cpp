@@ -174,7 +174,7 @@ TEST_F(WordSetLoading, FailuresChangeNothingOfTheFailingSet)
              t.writeSet("refa", 2, 1, std::vector<Word>(300, Word{1, 1}));
              t.writeSet("refb", 2, 2, std::vector<Word>(201, Word{1, 1}));
          },
-         "refb: more than 500 references in all"},
+         "The reference files hold 501 words; the DTW comparer takes at most 500 references. Choose fewer files."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

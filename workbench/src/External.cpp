@@ -57,18 +57,6 @@ void Wizard::StartAndFindWindow(WindowHandle& hwnd, const std::string& cmd, cons
     m_started.push_back(std::move(program));
 }
 
-void Wizard::StartWatchedProgram(const std::string& programName, WindowHandle& hwnd)
-{
-    savedCaption = m_host.caption();
-    m_host.setCaption(kCaptionSetup);
-    StartAndFindWindow(hwnd, m_state.AppPath + "/" + programName, StatwalkWindowTitle());
-    if (hwnd != 0) {
-        m_host.hideWindow();
-        m_host.startWatchTimer(kWatchIntervalMs);
-    }
-    m_host.modelChanged();
-}
-
 void Wizard::Form_KeyDown(std::uint32_t keyCode)
 {
     switch (keyCode) {

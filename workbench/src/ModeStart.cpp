@@ -183,6 +183,11 @@ void Wizard::startProgram(StatwalkKind kind, WindowHandle& hwnd, bool watched)
     // own, whatever fails later.
     m_startWrites.files.clear();
     m_startWrites.newDirectory.reset();
+    // A program that works on its own: the wizard waits hidden.
+    if (watched && hwnd != 0) {
+        m_host.hideWindow();
+        m_host.startWatchTimer(kWatchIntervalMs);
+    }
 }
 
 std::string Wizard::preflightProblem()
@@ -379,7 +384,6 @@ bool Wizard::runModeSteps()
     // 6, 7.
     trainerWindow = 0;
     recogniserWindow = 0;
-    bool started = false;
     std::int32_t msg = 0, wPar = 0, port = 0;
     numberBox(c.txtRunTimeMsg[0], &msg);
     numberBox(c.txtRunTimeMsg[1], &wPar);
@@ -440,7 +444,6 @@ bool Wizard::runModeSteps()
         if (!workingCopies(c.lstRefSelected, true))
             return false;
         startProgram(StatwalkKind::Training, trainerWindow, true);
-        started = trainerWindow != 0;
         cmdPrevious_Click();
         break;
     case ModeHmmMatching:
@@ -450,7 +453,6 @@ bool Wizard::runModeSteps()
         if (!workingCopies({sourceFile}, true))
             return false;
         startProgram(StatwalkKind::Recognition, recogniserWindow, true);
-        started = recogniserWindow != 0;
         cmdPrevious_Click();
         break;
     case ModePickMatchHmm:
@@ -499,11 +501,6 @@ bool Wizard::runModeSteps()
         break;
     default:  // the run-time mode only hands over the settings
         break;
-    }
-    // 9. An external program that works on its own: the wizard waits hidden.
-    if (started) {
-        m_host.hideWindow();
-        m_host.startWatchTimer(kWatchIntervalMs);
     }
     m_hiddenForRunTime = false;
     return true;

@@ -62,11 +62,6 @@ bool Wizard::pageEnabled(int page) const
     return page >= 0 && page < kPageCount && m_pageEnabled[std::size_t(page)];
 }
 
-std::string Wizard::vocabularyPath() const
-{
-    return DataTree(m_state.AppPath).vocabularyFolder(vocName);
-}
-
 void Wizard::switchToPage(int page)
 {
     if (page < 0 || page >= kPageCount)

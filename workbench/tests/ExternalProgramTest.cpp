@@ -22,7 +22,7 @@ TEST_F(WizardFixture, WatchedProgramHidesTheWizardUntilItsWindowGoes)
 {
     w.mode = ModeHmmTraining;
     programs.opensCaption = "Statwalk in mode: HMM Training";
-    w.StartWatchedProgram(kTrainerProgram, w.trainerWindow);
+    w.startProgram(StatwalkKind::Training, w.trainerWindow, true);
     EXPECT_EQ(programs.started, std::vector<std::string>{dir.path() + "/statwalk1"});
     EXPECT_EQ(w.trainerWindow, 77u);
     EXPECT_EQ(w.savedCaption, kDesignCaption);
@@ -40,6 +40,29 @@ TEST_F(WizardFixture, WatchedProgramHidesTheWizardUntilItsWindowGoes)
     EXPECT_TRUE(host.visible);
     EXPECT_FALSE(host.timerActive);
     EXPECT_EQ(host.windowCaption, "Talvor Setup");  // only key 26675 restores it
+}
+
+// Pick & Match and Speak & Recognize (HMM) start the recogniser beside the
+// analyser: the wizard stays as it is, with its caption, and nothing watches.
+TEST_F(WizardFixture, UnwatchedProgramLeavesTheWizardAsItIs)
+{
+    for (int m : {ModePickMatchHmm, ModeSpeakRecognizeHmm}) {
+        SCOPED_TRACE(m);
+        host = {};
+        programs.started.clear();
+        programs.windows.clear();
+        w.mode = m;
+        w.savedCaption.clear();
+        programs.opensCaption = w.StatwalkWindowTitle();
+        w.startProgram(StatwalkKind::Recognition, w.recogniserWindow, false);
+        EXPECT_EQ(programs.started, std::vector<std::string>{dir.path() + "/statwalk2"});
+        EXPECT_EQ(w.recogniserWindow, 77u);
+        EXPECT_TRUE(host.visible);
+        EXPECT_FALSE(host.timerActive);
+        EXPECT_EQ(host.windowCaption, kDesignCaption);
+        EXPECT_EQ(w.savedCaption, "");
+        EXPECT_TRUE(host.messages.empty());
+    }
 }
 
 TEST_F(WizardFixture, ProgramWithoutItsWindowLeavesTheWizardVisible)
@@ -72,7 +95,7 @@ TEST_F(WizardFixture, ProgramWithoutItsWindowLeavesTheWizardVisible)
         programs.endsAtStart = row.endsAtOnce;
         w.mode = ModeHmmMatching;
         w.recogniserWindow = 9;
-        w.StartWatchedProgram(kRecogniserProgram, w.recogniserWindow);
+        w.startProgram(StatwalkKind::Recognition, w.recogniserWindow, true);
         EXPECT_EQ(w.recogniserWindow, 0u);
         EXPECT_EQ(programs.started.size(), row.windowBefore ? 0u : 1u);
         EXPECT_TRUE(host.visible);
@@ -86,7 +109,7 @@ TEST_F(WizardFixture, CommandKeys)
 {
     w.mode = ModeHmmMatching;
     programs.opensCaption = "Statwalk in mode: HMM Matching";
-    w.StartWatchedProgram(kRecogniserProgram, w.recogniserWindow);
+    w.startProgram(StatwalkKind::Recognition, w.recogniserWindow, true);
     ASSERT_FALSE(host.visible);
 
     w.Form_KeyDown(26672);  // not a command of the main window

@@ -66,7 +66,7 @@ TEST_F(FakeStatwalkFixture, TrainingHidesTheWizardUntilTheTrainerHasFinished)
     install(StatwalkKind::Training, ModeHmmTraining, "work_ms 600\n");
     Wizard& w = window->wizard();
     w.mode = ModeHmmTraining;
-    w.StartWatchedProgram(kTrainerProgram, w.trainerWindow);
+    w.startProgram(StatwalkKind::Training, w.trainerWindow, true);
     ASSERT_NE(w.trainerWindow, 0u) << (dialogs.shown.empty() ? "" : dialogs.shown[0].text);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), "Talvor Setup");
@@ -86,7 +86,7 @@ TEST_F(FakeStatwalkFixture, RecogniserShowsTheWizardWithItsCaptionAsItEnds)
     install(StatwalkKind::Recognition, ModeHmmMatching, "work_ms 300\nexit_main_keys 26675\n");
     Wizard& w = window->wizard();
     w.mode = ModeHmmMatching;
-    w.StartWatchedProgram(kRecogniserProgram, w.recogniserWindow);
+    w.startProgram(StatwalkKind::Recognition, w.recogniserWindow, true);
     ASSERT_NE(w.recogniserWindow, 0u) << (dialogs.shown.empty() ? "" : dialogs.shown[0].text);
     EXPECT_FALSE(window->isVisible());
 
@@ -104,7 +104,7 @@ TEST_F(FakeStatwalkFixture, RecogniserThatRefusesItsJobIsACannotStart)
     install(StatwalkKind::Recognition, ModeHmmMatching, "no_such_setting 1\n");
     Wizard& w = window->wizard();
     w.mode = ModeHmmMatching;
-    w.StartWatchedProgram(kRecogniserProgram, w.recogniserWindow);
+    w.startProgram(StatwalkKind::Recognition, w.recogniserWindow, true);
     EXPECT_EQ(w.recogniserWindow, 0u);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, "Cannot start " + dir.path() +

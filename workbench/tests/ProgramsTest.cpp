@@ -98,7 +98,7 @@ TEST_F(ProgramsFixture, TrainerIsFoundByItsWindowAndWatchedUntilItEnds)
     ::setenv("TALVOR_PEER_CAPTION", "Statwalk in mode: HMM Training", 1);
     Wizard& w = window->wizard();
     w.mode = ModeHmmTraining;
-    w.StartWatchedProgram(kTrainerProgram, w.trainerWindow);
+    w.startProgram(StatwalkKind::Training, w.trainerWindow, true);
 
     EXPECT_NE(w.trainerWindow, 0u);
     EXPECT_EQ(w.trainerWindow, platform::findWindowByCaption("Statwalk in mode: HMM Training"));
@@ -127,7 +127,7 @@ TEST_F(ProgramsFixture, MissingProgramGivesCannotStart)
     w.mode = ModeHmmMatching;
     QElapsedTimer t;
     t.start();
-    w.StartWatchedProgram(kRecogniserProgram, w.recogniserWindow);
+    w.startProgram(StatwalkKind::Recognition, w.recogniserWindow, true);
     EXPECT_LT(t.elapsed(), 2000);  // nothing waits for a window
     EXPECT_EQ(w.recogniserWindow, 0u);
     ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -147,7 +147,7 @@ TEST_F(ProgramsFixture, ProgramThatOpensNoWindowLeavesTheWizardVisible)
     ::setenv("TALVOR_PEER_CAPTION", "Statwalk in mode: Pick & Match (HMM)", 1);  // not the one looked for
     Wizard& w = window->wizard();
     w.mode = ModeHmmMatching;
-    w.StartWatchedProgram(kRecogniserProgram, w.recogniserWindow);
+    w.startProgram(StatwalkKind::Recognition, w.recogniserWindow, true);
     EXPECT_EQ(w.recogniserWindow, 0u);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, "Cannot start " + dir.path() +

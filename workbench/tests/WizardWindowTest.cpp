@@ -281,7 +281,7 @@ TEST_F(WindowFixture, CommandKeysActOnTheWindow)
     Wizard& w = window->wizard();
     w.mode = ModeHmmTraining;
     programs.opensCaption = "Statwalk in mode: HMM Training";
-    w.StartWatchedProgram(kTrainerProgram, w.trainerWindow);
+    w.startProgram(StatwalkKind::Training, w.trainerWindow, true);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), "Talvor Setup");
     EXPECT_TRUE(window->watchTimerActive());
@@ -303,7 +303,7 @@ TEST_F(WindowFixture, WatchTimerShowsTheWizardWhenTheProgramsWindowHasGone)
     Wizard& w = window->wizard();
     w.mode = ModeHmmMatching;
     programs.opensCaption = "Statwalk in mode: HMM Matching";
-    w.StartWatchedProgram(kRecogniserProgram, w.recogniserWindow);
+    w.startProgram(StatwalkKind::Recognition, w.recogniserWindow, true);
     ASSERT_FALSE(window->isVisible());
     // While the window is there, the ticks change nothing.
     serveEventsFor(2300);

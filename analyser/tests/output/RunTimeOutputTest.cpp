@@ -1,5 +1,6 @@
 #include "analyser/RunTimeOutput.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -443,4 +445,68 @@ TEST(RunTimeOutput, AStringWithNoWordToPostSaysNothingOfTheReceiver)
     f.output.endOfRecording(ModeStringsSpeakRecognizeHmm, 0, "four", 0, &f.chainview);
     ASSERT_EQ(f.services.lines.size(), 2u);
     EXPECT_NE(f.services.lines[1].find("again (1 result was not passed on)"), std::string::npos) << f.services.lines[1];
+}
+
+// A receiver reads the result file while the analyser writes the next one: it
+// only ever finds a whole result.  The name is replaced at once, never written
+// over: a reader that opened the earlier result reads it whole to the end,
+// and a reader that opens the name beside a busy writer never finds it empty
+// or cut short.
+TEST(RunTimeOutput, AReaderBesideTheWriterOnlyEverFindsAWholeResult)
+{
+    test::TempDir program;
+    Fixture f(RTTextFile, 0, program.path());
+    const std::string file = program.path() + "/result.txt";
+    // A short word and a long word string, so that a half-written file shows.
+    std::string many;
+    for (int k = 0; k < 2000; ++k)
+        many += k == 0 ? "seven" : " seven";
+    const std::string shortText = "three\r\n", longText = "\"" + many + "\"\r\n";
+
+    f.output.endOfRecording(ModeSpeakRecognizeDtw, 0, "three", 3, nullptr);
+    {
+        std::ifstream earlier(file, std::ios::binary);
+        ASSERT_TRUE(earlier.is_open());
+        f.output.endOfRecording(ModeStringsSpeakRecognizeHmm, 0, many, 0, nullptr);
+        std::ostringstream s;
+        s << earlier.rdbuf();
+        const std::string found = s.str();
+        EXPECT_TRUE(found == shortText) << "the reader of the earlier result found " << found.size() << " bytes: "
+                                        << found.substr(0, 20);
+    }
+    EXPECT_TRUE(slurp(file) == longText);
+
+    // A reader polling the name as fast as it can, beside the writer.
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::vector<std::string> torn;  // the first few of them
+    int tornReads = 0;
+    std::thread reader([&] {
+        while (!done.load()) {
+            std::ifstream in(file, std::ios::binary);
+            if (!in.is_open())
+                continue;
+            std::ostringstream s;
+            s << in.rdbuf();
+            const std::string text = s.str();
+            if (text != shortText && text != longText && ++tornReads <= 5)
+                torn.push_back(text.size() > 40 ? text.substr(0, 20) + "... (" + std::to_string(text.size()) + " bytes)"
+                                                 : text);
+            ++reads;
+        }
+    });
+    // Enough writes for the reader to meet many of them half-way: not bound
+    // to a time, to a number of reads.
+    for (int k = 0; k < 20000 && (k < 400 || reads.load() < 2000); ++k) {
+        if (k % 2 == 0)
+            f.output.endOfRecording(ModeSpeakRecognizeDtw, 0, "three", 3, nullptr);
+        else
+            f.output.endOfRecording(ModeStringsSpeakRecognizeHmm, 0, many, 0, nullptr);
+    }
+    done = true;
+    reader.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(tornReads, 0) << "the first: \"" << torn.front() << "\"";
+    EXPECT_TRUE(f.services.boxes.empty());
+    EXPECT_TRUE(f.services.lines.empty());
 }

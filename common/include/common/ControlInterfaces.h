@@ -102,6 +102,8 @@ public:
         static constexpr std::uint32_t GetSelectedFeature = 0x60030006;
     };
     static constexpr int kFeatureCount = 20;
+    // The most reference files (word sets) the comparer loads at once, which
+    // the hosts let the user choose.
     static constexpr int kMaxReferenceFiles = 5;
     // The most reference words the comparer holds, all its reference files
     // together, and what the hosts and the comparer say of more.

@@ -24,7 +24,7 @@ inline constexpr int kMaxFeatures = 20;       // stored features per frame
 inline constexpr int kMaxValues = 4000;       // values of one word
 inline constexpr int kMaxTestWords = 100;
 inline constexpr int kMaxReferences = DtwControl::kMaxReferences;
-inline constexpr int kMaxReferenceSets = 5;
+inline constexpr int kMaxReferenceSets = DtwControl::kMaxReferenceFiles;
 inline constexpr int kMaxPathPoints = 400;
 inline constexpr int kMaxLabel = 50;          // labels and vocabulary indices 0..50
 

@@ -41,7 +41,7 @@ enum WizardPage : int {
 };
 constexpr int kPageCount = 10;
 constexpr int kFeatureCount = 20;
-constexpr int kMaxReferencesDtw = 5;  // DTW takes at most five reference files
+constexpr int kMaxReferencesDtw = DtwControl::kMaxReferenceFiles;  // DTW takes at most five reference files
 
 // Tab captions as shown ("Begin ", "Vocabulary ", ...); page 2's caption is
 // changed by the words / word strings choice and is held in WizardControls.
@@ -73,8 +73,6 @@ enum MainWindowCommandKeys : std::uint32_t {
 constexpr const char* kDesignCaption = "TALVOR II Setup";
 constexpr int kWatchIntervalMs = 2000;       // tmpMarkov
 constexpr int kExternalWindowWaitMs = 5000;  // how long a started program has to open its window
-constexpr const char* kTrainerProgram = "statwalk1";
-constexpr const char* kRecogniserProgram = "statwalk2";
 constexpr const char* kExperimentFileName = "TALVOR-II.CFV";
 constexpr const char* kExperimentFilter = "Talvor configuration file (*.cfv *.CFV)";
 
@@ -381,10 +379,12 @@ public:
     // returns the window it opens with `title` in hwnd (0 when there is none).
     // A failed start shows "Cannot start " + cmd + CR LF + the error.
     void StartAndFindWindow(WindowHandle& hwnd, const std::string& cmd, const std::string& title);
-    // Starts statwalk1 or statwalk2 of the program folder as training and HMM
-    // matching do: saves the caption, sets "Talvor Setup", starts the program
-    // and, when its window was found, hides the wizard and starts the watch.
-    void StartWatchedProgram(const std::string& programName, WindowHandle& hwnd);
+    // Starts statwalk1 or statwalk2 of the program folder with no arguments
+    // and finds its window (hwnd; 0 when there is none).  Watched (training
+    // and HMM matching): the caption is saved and "Talvor Setup" set, and
+    // when the window was found the wizard hides and watches it until it
+    // goes.  Pick & Match and Speak & Recognize (HMM) leave the wizard as it is.
+    void startProgram(StatwalkKind kind, WindowHandle& hwnd, bool watched);
 
     // --- starting a mode ---
     // Reads the work directory's copy of STATWALK1.EDF: on success the
@@ -423,8 +423,6 @@ public:
 
     ModuleState& state() { return m_state; }
     const ModuleState& state() const { return m_state; }
-    // The vocabulary folder: AppPath/DATA/vocName.
-    std::string vocabularyPath() const;
     // Why the vocabulary `voc` cannot be used (its vocabulary file is
     // missing, cannot be read, or holds no words), naming the file without
     // its folder: "junk.voc: it is empty."; "" when it can.
@@ -451,7 +449,6 @@ private:
     bool stopMode(const std::string& reason);
     bool controlStep(const ControlResult& r);
     bool workingCopies(const std::vector<std::string>& files, bool reportLine);
-    void startProgram(StatwalkKind kind, WindowHandle& hwnd, bool watched);
     void clearPassChoices();
     // An end request while a mode is open: refused, a report line and (when
     // the user asked) a message saying to leave the mode first.
