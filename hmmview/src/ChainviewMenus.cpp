@@ -70,9 +70,7 @@ ControlResult ChainviewModel::addModelFile(const std::string& path)
     std::string name = path;
     const ModLoadReport report = model->LoadMOD(name);
     AddToReport(path);
-    if (!report.error.empty())
-        AddToReport("Cannot use " + path + ": " + report.error);
-    m_models.push_back(std::move(model));
+    addModel(std::move(model), std::filesystem::path(path).filename().string(), report);
     // The viewer's panes are the models' panes: a fresh viewer's empty panes go.
     if (modelCount() == 1)
         m_panes.clear();

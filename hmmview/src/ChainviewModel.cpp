@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DecoderCommon.h"
 #include "common/DataTree.h"
 #include "common/FeatureValues.h"
 #include "common/FileNames.h"
@@ -203,6 +204,8 @@ ControlResult ChainviewModel::LoadMode(std::int32_t pMode, const std::string& vN
 
     // The models (and the panes' records) of the previous folder go first.
     m_models.clear();
+    m_modelFiles.clear();
+    m_modelProblems.clear();
     for (ChainviewPane& p : m_panes) {
         p.modelIndex = -1;
         p.record.clear();
@@ -239,18 +242,34 @@ void ChainviewModel::loadModels(const std::string& folder)
         std::string name = path;
         const ModLoadReport report = model->LoadMOD(name);
         AddToReport(path);
-        if (!report.error.empty())
-            AddToReport("Cannot use " + files[k] + ": " + report.error);
-        else if (!report.loaded)
-            AddToReport(files[k] + " holds fewer than 3 states: it is never matched.");
-        for (const std::string& w : report.warnings)
-            AddToReport(files[k] + ": " + w);
-        m_models.push_back(std::move(model));
+        addModel(std::move(model), files[k], report);
     }
     if (files.size() > n)
         AddToReport(std::to_string(files.size() - n) + " more model files were skipped: at most " +
                     std::to_string(kMaxModels) + " models are loaded.");
     AddToReport(kReportOpeningModels);
+}
+
+void ChainviewModel::addModel(std::unique_ptr<HmmModel> model, const std::string& file, const ModLoadReport& report)
+{
+    std::string problem;
+    if (!report.error.empty()) {
+        AddToReport("Cannot use " + file + ": " + report.error);
+        problem = file + " cannot be used: " + report.error;
+    } else if (!report.loaded) {
+        AddToReport(file + " holds fewer than 3 states: it is never matched.");
+        problem = file + " holds fewer than 3 states: it is never matched.";
+    } else if (m_config.found && model->nParams() != m_config.coefCount) {
+        problem = file + " is never matched: it has " + std::to_string(model->nParams()) +
+                  " features a frame where the trainer configuration of the work directory gives " +
+                  std::to_string(m_config.coefCount) + ".";
+        AddToReport(problem);
+    }
+    for (const std::string& w : report.warnings)
+        AddToReport(file + ": " + w);
+    m_models.push_back(std::move(model));
+    m_modelFiles.push_back(file);
+    m_modelProblems.push_back(problem);
 }
 
 void ChainviewModel::setPaneModel(int pane, std::int32_t modelIndex)
@@ -336,10 +355,10 @@ void ChainviewModel::unrank()
         m_results.at(row, MatchResults::kOrder) = -1.0f;
 }
 
-std::string ChainviewModel::stoppedReport(int finished, int models)
+std::string ChainviewModel::stoppedReport(int finished, int models, std::int32_t method)
 {
     return "Stopped: " + std::to_string(finished) + " of " + std::to_string(models) +
-           " models matched; nothing is ranked.";
+           (method == StringMethod ? " models matched; no string is recognised." : " models matched; nothing is ranked.");
 }
 
 void ChainviewModel::resultsNothing()
@@ -426,6 +445,9 @@ void ChainviewModel::MATCH(std::int32_t animIt)
         AddToReport(kReportMatching + std::string("\"") + m_words[static_cast<std::size_t>(m_wordIndex)] +
                     "\" against " + std::to_string(modelCount()) + (modelCount() == 1 ? " model (" : " models (") +
                     kMethodNames[method] + ") ...");
+        // Nothing of the match before stays beside the one being drawn: a
+        // pane shows only what this run has drawn in it.
+        clearPanes();
     }
     switch (m_recogMethod) {
     case ParallelMethod: matchParallel(packed, animate); break;
@@ -459,6 +481,9 @@ void ChainviewModel::matchSequential(const PackedFrames& packed, bool animate, c
             stopped = status == MatchStatus::Stopped;
         }
         if (stopped) {
+            // The model being drawn was not finished: its pane stays blank,
+            // like those of the models after it.
+            p.record.clear();
             m_results.at(i, MatchResults::kScore) = kScoreFloor;
             p.order = kStoppedOrder;
             p.score.clear();
@@ -479,7 +504,7 @@ void ChainviewModel::matchSequential(const PackedFrames& packed, bool animate, c
             paneChanged(i);
         }
         unrank();
-        AddToReport(stoppedReport(finished, n));
+        AddToReport(stoppedReport(finished, n, SequentialMethod));
         return;
     }
     std::vector<std::int32_t> order(static_cast<std::size_t>(n), -1);
@@ -526,7 +551,7 @@ void ChainviewModel::matchParallel(const PackedFrames& packed, bool animate)
                 p.score.clear();
             paneChanged(i);
         }
-        AddToReport(stoppedReport(finished, paneCount()));
+        AddToReport(stoppedReport(finished, paneCount(), ParallelMethod));
     }
     if (!recognised.empty())
         AddToReport(kReportRecognizedWord + recognised);
@@ -542,12 +567,31 @@ void ChainviewModel::matchString(const PackedFrames& packed, bool animate)
     const MatchOptions options{&recorder, animate, &scores};
     std::string text;
     std::int32_t count = 0;
-    const MatchStatus status = MatchStringHMM(paneModels(), word, m_results, text, 10, count, options);
+    const std::vector<const HmmModel*> models = paneModels();
+    const MatchStatus status = MatchStringHMM(models, word, m_results, text, 10, count, options);
     recorder.flush();
     // The words are written before the labels are cleared and the paths drawn.
     if (status != MatchStatus::Stopped || recorder.labelsWritten)
         resultsFollowPanes();
-    if (m_mode == ModeStringsSpeakRecognizeHmm && status != MatchStatus::Stopped)
+    if (status == MatchStatus::Stopped) {
+        // Every model is decoded frame by frame at once: all of them were
+        // matched once the words are being traced back, none before.  The
+        // string is not recognised; the words traced so far are told as such.
+        int finished = 0;
+        if (recorder.labelsWritten)
+            for (const HmmModel* m : models)
+                finished += m && detail::decodable(m, word) ? 1 : 0;
+        for (int i = 0; i < paneCount(); ++i) {
+            ChainviewPane& p = m_panes[static_cast<std::size_t>(i)];
+            p.order = kStoppedOrder;
+            p.score.clear();
+            paneChanged(i);
+        }
+        AddToReport(stoppedReport(finished, paneCount(), StringMethod) +
+                    (text.empty() ? std::string() : " Traced back so far: " + text));
+        return;
+    }
+    if (m_mode == ModeStringsSpeakRecognizeHmm)
         replaceCurrentEntry(text);
     if (!text.empty())
         AddToReport(kReportRecognizedString + text);
@@ -715,6 +759,32 @@ std::vector<std::string> ChainviewModel::modelWords() const
     for (const auto& m : m_models)
         out.push_back(m->word());
     return out;
+}
+
+std::string ChainviewModel::modelName(int index) const
+{
+    if (index < 0 || index >= modelCount())
+        return {};
+    const std::string& word = m_models[static_cast<std::size_t>(index)]->word();
+    if (!word.empty() || m_modelProblems[static_cast<std::size_t>(index)].empty())
+        return word;
+    return m_modelFiles[static_cast<std::size_t>(index)];
+}
+
+std::vector<std::string> ChainviewModel::modelNames() const
+{
+    std::vector<std::string> out;
+    out.reserve(m_models.size());
+    for (int k = 0; k < modelCount(); ++k)
+        out.push_back(modelName(k));
+    return out;
+}
+
+std::string ChainviewModel::modelProblem(int index) const
+{
+    if (index < 0 || index >= modelCount())
+        return {};
+    return m_modelProblems[static_cast<std::size_t>(index)];
 }
 
 void ChainviewModel::changed()

@@ -240,9 +240,7 @@ QImage ChainviewWindow::windowImage()
         const ChainviewPane& pane = m_model.pane(p->index());
         const int h = p->paneHeight();
         painter.setPen(platform::toQColor(static_cast<std::uint32_t>(s.clrModelText)));
-        const std::string name = pane.modelIndex >= 0 && pane.modelIndex < m_model.modelCount()
-                                     ? m_model.model(pane.modelIndex).word()
-                                     : std::string();
+        const std::string name = m_model.modelName(pane.modelIndex);
         painter.drawText(QRect(0, top, p->leftGraphPosPx(), h), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(name));
         paintTrellis(painter, pane.record, QPoint(p->leftGraphPosPx(), top), p->pictureWidth(), h, s, m_scale,
                      QRect(p->leftGraphPosPx(), top, p->pictureWidth(), h));
@@ -255,13 +253,22 @@ void ChainviewWindow::miPutToClipBoard_Click()
 {
     if (m_model.busy())
         return;
-    const QImage image = windowImage();
+    if (m_model.paneCount() == 0) {
+        platform::dialogs().messageBox("There is no model pane to put on the clipboard: no models are loaded.",
+                                       "Chainview", platform::MessageIcon::Warning, platform::MessageButtons::Ok);
+        return;
+    }
+    const QImage image = windowImage();  // says why when it cannot be made
     if (image.isNull())
         return;
-    if (QClipboard* c = QApplication::clipboard()) {
-        c->clear();
-        c->setImage(image);
+    QClipboard* c = QApplication::clipboard();
+    if (!c) {
+        platform::dialogs().messageBox("There is no clipboard to put the picture on.", "Chainview",
+                                       platform::MessageIcon::Warning, platform::MessageButtons::Ok);
+        return;
     }
+    c->clear();
+    c->setImage(image);
 }
 
 void ChainviewWindow::miProperties_Click()
@@ -577,8 +584,14 @@ void ChainviewWindow::closeEvent(QCloseEvent* event)
     }
     // A user's close is the return button, when that is usable.
     event->ignore();
-    if (m_back->isEnabled())
+    if (m_back->isEnabled()) {
         returnButton_Click();
+        return;
+    }
+    // An animated match holds the window: say how to end it.
+    if (m_model.onAnimate())
+        platform::dialogs().messageBox(kCloseDuringAnimation, "Chainview", platform::MessageIcon::Information,
+                                       platform::MessageButtons::Ok);
 }
 
 void ChainviewWindow::hideEvent(QHideEvent* event)

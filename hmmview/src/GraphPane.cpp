@@ -79,7 +79,7 @@ void GraphPane::refresh()
     if (m_index >= m_model.paneCount())
         return;
     const ChainviewPane& p = m_model.pane(m_index);
-    const std::vector<std::string> words = m_model.modelWords();
+    const std::vector<std::string> words = m_model.modelNames();
     m_guard = true;
     if (words != m_shownWords) {
         m_combo->clear();
@@ -132,6 +132,14 @@ void GraphPane::paintEvent(QPaintEvent* event)
     const ChainviewPane& p = m_model.pane(m_index);
     // The picture never covers the description area.
     const QRect graphArea = QRect(border, 0, std::max(width() - border, 0), height()).intersected(event->rect());
+    // A model that is never matched has no trellis: its pane says why.
+    if (const std::string problem = m_model.modelProblem(p.modelIndex); !problem.empty()) {
+        painter.fillRect(graphArea, colourOf(s.clrStateBorder));
+        painter.setPen(colourOf(s.clrModelText));
+        const QRect text = QRect(border, 0, std::max(width() - border, 0), height()).adjusted(6, 4, -6, -4);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, QString::fromStdString(problem));
+        return;
+    }
     const QRect picture = pictureRect();
     const int pictureWidthPx = p.record.painted || p.record.frames > 0 ? picture.width() : graphArea.width();
     paintTrellis(painter, p.record, picture.topLeft(), pictureWidthPx, height(), s, m_scale, graphArea);

@@ -219,6 +219,52 @@ TEST_F(ViewerTest, ParallelWithAPrunedPaneRanksTheOthers)
 
 // Report lines verbatim, newest on top; a tie gives two lines, the higher
 // pane on top; an empty tested name gives none.
+// Model files that are never matched, in a string mode: each pane's model list
+// names the model (by its file when the file gives no word) and the model's
+// problem names the file and the reason; the report says it too.
+TEST_F(ViewerTest, AModelThatIsNeverMatchedIsNamedWithItsReason)
+{
+    standardFolder();
+    std::filesystem::create_directories(folder.tree().stringsFolder(folder.voc));
+    folder.writeWords({"alpha"}, {40}, 1, folder.tree().stringRecordingBase(folder.voc, folder.rec));
+    std::ofstream(folder.workFolder() + "/4bad.mod", std::ios::binary) << "no model at all";
+    folder.writeModel("5short.mod", testing::randomModel("short", 2, 1, 3, 7));
+    folder.writeModel("6wide.mod", testing::randomModel("wide", 4, 1, 4, 8));
+    ASSERT_TRUE(load(ModeStringsPickMatchHmm));
+    ASSERT_EQ(viewer->modelCount(), 6);
+    struct Row {
+        int model;
+        std::string name;
+        std::string problem;  // its start; empty: none
+        std::string reason;   // what else it holds
+    };
+    const Row rows[] = {
+        {0, "one", "", ""},
+        {3, "4bad.mod", "4bad.mod cannot be used: ", "header"},
+        {4, "short", "5short.mod cannot be used: ", "has 2 states; a model needs at least 3"},
+        {5, "wide",
+         "6wide.mod is never matched: it has 4 features a frame where the trainer configuration of the work "
+         "directory gives 3.",
+         ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(viewer->modelNames()[static_cast<std::size_t>(r.model)], r.name);
+        const std::string problem = viewer->modelProblem(r.model);
+        EXPECT_EQ(problem.substr(0, r.problem.size()), r.problem);
+        EXPECT_EQ(problem.empty(), r.problem.empty());
+        EXPECT_NE(problem.find(r.reason), std::string::npos) << problem;
+    }
+    EXPECT_TRUE(std::any_of(viewer->reportLines().begin(), viewer->reportLines().end(), [](const std::string& l) {
+        return l.rfind("Cannot use 4bad.mod: ", 0) == 0;
+    }));
+    // The recognition log keeps the models' words.
+    EXPECT_EQ(viewer->modelWords()[3], "");
+    // A string match leaves the problems as they were.
+    viewer->MATCH(0);
+    EXPECT_EQ(viewer->modelProblem(3).rfind("4bad.mod cannot be used: ", 0), 0u);
+}
+
 TEST_F(ViewerTest, ReportLinesOfLoadingAndATie)
 {
     folder.writeConfig(testing::fixtureMask(), 3);
@@ -357,30 +403,42 @@ TEST_F(ViewerTest, DuringAnAnimatedMatchOnlyStopAndPauseWork)
     EXPECT_FALSE(viewer->busy());
 }
 
-TEST_F(ViewerTest, StopDuringTheBestPathOfSequentialKeepsThePathDrawnSoFar)
+// STOP while the sequential run draws a model's best path: that model is not
+// finished, so its pane is left blank like those of the models after it;
+// nothing of the match before (the same word, the same panes) is left in any.
+TEST_F(ViewerTest, StopDuringTheBestPathOfSequentialLeavesThatPaneBlank)
 {
     standardFolder();
     ASSERT_TRUE(load());
     viewer->MATCH(0);
-    const std::vector<PaneRecord::Cell> fullPath = viewer->pane(0).record.bestPath;
+    ASSERT_FALSE(viewer->pane(0).record.bestPath.empty());
+    ASSERT_FALSE(viewer->pane(2).record.bestPath.empty());
     const int T = viewer->pane(0).record.frames;
     // Pane 0 takes T - 1 frame steps, then its best path: stop after 3 path cells.
     int steps = 0;
     viewer->pacer().SetAnimationDelay(0);
     const int stopAt = (T - 1) + 3;
+    bool oldPathsGone = true;
     pump.onCall = [&](int) {
-        if (++steps == stopAt)
+        // While the run draws pane 0, the panes it has not reached show nothing.
+        for (int k = 1; k < viewer->paneCount(); ++k)
+            oldPathsGone = oldPathsGone && !viewer->pane(k).record.painted && viewer->pane(k).order.empty();
+        if (++steps == stopAt) {
+            ASSERT_EQ(viewer->pane(0).record.bestPath.size(), 3u);
             viewer->cmdAnimate_Click();
+        }
     };
     viewer->cmdAnimate_Click();
     pump.onCall = nullptr;
-    const std::vector<PaneRecord::Cell>& path = viewer->pane(0).record.bestPath;
-    ASSERT_EQ(path.size(), 3u);
-    EXPECT_TRUE(std::equal(path.begin(), path.end(), fullPath.begin()));
-    // The other panes were never drawn: nothing of them is shown, nothing ranked.
+    EXPECT_TRUE(oldPathsGone);
+    for (int k = 0; k < viewer->paneCount(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_FALSE(viewer->pane(k).record.painted);
+        EXPECT_TRUE(viewer->pane(k).record.bestPath.empty());
+        EXPECT_EQ(viewer->pane(k).order, kStoppedOrder);
+        EXPECT_EQ(viewer->pane(k).score, "");
+    }
     EXPECT_EQ(viewer->GetResultByOrder(1), -1);
-    EXPECT_TRUE(viewer->pane(1).record.bestPath.empty());
-    EXPECT_FALSE(viewer->pane(1).record.painted);
 }
 
 // A stopped animation shows the rank of no model and the scores only of the
@@ -413,6 +471,11 @@ TEST_F(ViewerTest, AStoppedAnimationShowsNoRankItDidNotCompute)
             EXPECT_EQ(viewer->pane(k).order, kStoppedOrder) << k;
         EXPECT_EQ(viewer->pane(0).score, finishedScore);
         EXPECT_EQ(viewer->pane(0).record.bestPath.size(), static_cast<std::size_t>(viewer->pane(0).record.frames));
+        // Sequential: pane 1's model was not finished and its pane is blank.
+        // Parallel: all models are drawn together; pane 1 keeps what this
+        // run drew of it, its path begun.
+        EXPECT_EQ(viewer->pane(1).record.painted, method == ParallelMethod);
+        EXPECT_EQ(viewer->pane(1).record.bestPath.empty(), method == SequentialMethod);
         EXPECT_EQ(viewer->pane(1).score, "");
         EXPECT_EQ(viewer->pane(2).score, "");
         EXPECT_TRUE(viewer->pane(2).record.bestPath.empty());
@@ -462,9 +525,12 @@ TEST_F(ViewerTest, TheReportSaysMatchingWhileAnAnimatedMatchRuns)
     }
 }
 
-// STOP while the words are traced back: the words found so far stay in the
-// table and the report, as the string decoder leaves them.
-TEST_F(ViewerTest, StopDuringTheStringTraceKeepsTheWordsWritten)
+// STOP by the string method, at the start, while the frames are decoded and
+// while the words are traced back: every pane says "stopped", and the
+// report's top line says the run stopped and how many models it matched
+// (all of them once the trace has begun), above the run's "Matching" line.
+// Words traced back before STOP stay in the table and are told as such.
+TEST_F(ViewerTest, StopByTheStringMethodSaysSoInThePanesAndTheReport)
 {
     standardFolder();
     std::filesystem::create_directories(folder.tree().stringsFolder(folder.voc));
@@ -474,18 +540,48 @@ TEST_F(ViewerTest, StopDuringTheStringTraceKeepsTheWordsWritten)
     const MatchResults plain = viewer->results();
     const std::int32_t first = viewer->GetResultByOrder(0);
     ASSERT_GE(first, 0);
+    ASSERT_EQ(viewer->reportLines().front().rfind("Recognized string: ", 0), 0u);
+    // The words are traced back last word first.
+    int words = 0;
+    while (viewer->GetResultByOrder(words) >= 0)
+        ++words;
+    const std::string lastWord = viewer->model(viewer->GetResultByOrder(words - 1)).word();
     const int T = viewer->pane(0).record.frames;
     // Steps: one per pane at the layout, then per frame one per pane and one
     // for the frame's best; then one per path cell.
     const int beforeTrace = 3 + (T - 1) * 4;
-    viewer->pacer().SetAnimationDelay(0);
-    int steps = 0;
-    pump.onCall = [&](int) {
-        if (++steps == beforeTrace + 2)
-            viewer->cmdAnimate_Click();
+    struct Case {
+        const char* what;
+        int stopAt;
+        std::string top;
     };
-    viewer->cmdAnimate_Click();
-    pump.onCall = nullptr;
+    const Case cases[] = {
+        {"at the first layout", 1, "Stopped: 0 of 3 models matched; no string is recognised."},
+        {"in the frames", 3 + 10, "Stopped: 0 of 3 models matched; no string is recognised."},
+        {"in the trace", beforeTrace + 2, "Stopped: 3 of 3 models matched; no string is recognised."},
+    };
+    viewer->pacer().SetAnimationDelay(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int steps = 0;
+        pump.onCall = [&](int) {
+            if (++steps == c.stopAt)
+                viewer->cmdAnimate_Click();
+        };
+        viewer->cmdAnimate_Click();
+        pump.onCall = nullptr;
+        ASSERT_GE(viewer->reportLines().size(), 2u);
+        EXPECT_EQ(viewer->reportLines().front().substr(0, c.top.size()), c.top);
+        EXPECT_EQ(viewer->reportLines()[1], "Matching \"alpha\" against 3 models (String HMM) ...");
+        for (int k = 0; k < viewer->paneCount(); ++k) {
+            EXPECT_EQ(viewer->pane(k).order, kStoppedOrder) << k;
+            EXPECT_EQ(viewer->pane(k).score, "") << k;
+        }
+    }
+    // Stopped in the trace: the words written stay in the table; the report
+    // names those traced back, never as a recognised string.
+    const std::string& top = viewer->reportLines().front();
+    EXPECT_NE(top.find("Traced back so far: " + lastWord), std::string::npos) << top;
     for (int r = 0; r < 12; ++r)
         EXPECT_EQ(viewer->results().at(r, MatchResults::kOrder), plain.at(r, MatchResults::kOrder)) << r;
     EXPECT_EQ(viewer->GetResultByOrder(0), first);
@@ -493,6 +589,10 @@ TEST_F(ViewerTest, StopDuringTheStringTraceKeepsTheWordsWritten)
     for (int k = 0; k < viewer->paneCount(); ++k)
         cells += viewer->pane(k).record.bestPath.size();
     EXPECT_EQ(cells, 2u);
+
+    // A run to its end says what it recognised.
+    viewer->cmdAnimate_Click();
+    EXPECT_EQ(viewer->reportLines().front().rfind("Recognized string: ", 0), 0u) << viewer->reportLines().front();
 }
 
 struct Refusal {

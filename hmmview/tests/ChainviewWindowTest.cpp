@@ -175,6 +175,143 @@ TEST_F(WindowTest, CloseBoxInModeElevenAsksFirst)
     EXPECT_EQ(dialogs.shown.size(), 2u);
 }
 
+// How many pixels of the image have the colour.
+int pixelsOf(const QImage& image, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixel(x, y) == colour ? 1 : 0;
+    return n;
+}
+
+// An animated sequential match after a plain one, stopped while it draws the
+// first model's best path: while it runs, the panes it has not reached show
+// nothing of the match before; after STOP the pane it was drawing is blank
+// too (no best path, old or new), and its label says "stopped".
+TEST_F(WindowTest, APaneStoppedDuringAnAnimationShowsNoOldPath)
+{
+    DisplaySettings& s = chainview.model().settings();
+    s.clrStateBPrath = rgbColour(200, 0, 40);  // a colour nothing else has
+    ASSERT_TRUE(chainview.LoadMode(4, folder.voc, "", folder.rec, folder.work));
+    chainview.model().MATCH(0);
+    const QRgb path = rgbOf(s.clrStateBPrath);
+    for (int k = 0; k < 3; ++k)
+        ASSERT_GT(pixelsOf(paneImage(k), path), 0) << k;
+
+    ChainviewWindow& w = chainview.window();
+    chainview.model().pacer().SetAnimationDelay(0);
+    QImage during2, stoppedAt0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        const ChainviewModel& m = chainview.model();
+        if (!m.onAnimate() || m.pane(0).record.bestPath.size() < 3)
+            return;
+        during2 = w.pane(2)->grab().toImage();
+        stoppedAt0 = w.pane(0)->grab().toImage();
+        w.animateButton()->click();  // STOP
+    });
+    poll.start(0);
+    w.animateButton()->click();
+    poll.stop();
+    ASSERT_FALSE(stoppedAt0.isNull());
+    // The run had drawn part of the new path when STOP came.
+    EXPECT_GT(pixelsOf(stoppedAt0, path), 0);
+    EXPECT_EQ(pixelsOf(during2, path), 0);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const QImage after = paneImage(k);
+        EXPECT_EQ(pixelsOf(after, path), 0);
+        EXPECT_EQ(w.pane(k)->orderLabel()->text(), "stopped");
+    }
+    // Blank: nothing but the background right of the description area.
+    const QImage blank = paneImage(0);
+    const int left = w.pane(0)->leftGraphPosPx();
+    EXPECT_EQ(pixelsOf(blank.copy(left, 0, blank.width() - left, blank.height()), rgbOf(s.clrStateBorder)) +
+                  pixelsOf(blank.copy(left, 0, blank.width() - left, blank.height()), rgbOf(s.clrModelSheetBorder)),
+              (blank.width() - left) * blank.height());
+    EXPECT_EQ(w.report()->toPlainText().section('\n', 0, 0).toStdString(),
+              "Stopped: 0 of 3 models matched; nothing is ranked.");
+}
+
+// The close box while an animated match runs says to press STOP first and
+// keeps the window and the run; after STOP it closes as before.
+TEST_F(WindowTest, ACloseDuringAnAnimationSaysToPressStopFirst)
+{
+    platform::ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(chainview.LoadMode(4, folder.voc, "", folder.rec, folder.work));
+    ChainviewWindow& w = chainview.window();
+    w.show();
+    bool stillRunning = false;
+    QTimer::singleShot(0, &w, [&] {
+        w.close();
+        stillRunning = chainview.model().onAnimate() && w.isVisible();
+        w.animateButton()->click();  // STOP
+    });
+    w.animateButton()->click();
+    EXPECT_TRUE(stillRunning);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, "message");
+    EXPECT_EQ(dialogs.shown[0].text, "An animated match is running. Press STOP first, then close the window.");
+    EXPECT_EQ(dialogs.shown[0].caption, "Chainview");
+    EXPECT_TRUE(w.isVisible());
+    w.close();  // mode 4: hides at once
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
+// A damaged model file in the string modes (and in the others) is named in its
+// pane, in place of the word it could not give, and the pane says why it is
+// never matched instead of showing an empty trellis.
+TEST_F(WindowTest, ADamagedModelIsNamedWithItsReasonInItsPane)
+{
+    const std::string damaged = folder.workFolder() + "/4four.mod";
+    std::ofstream(damaged, std::ios::binary) << "not a model";
+    std::filesystem::create_directories(folder.tree().stringsFolder(folder.voc));
+    folder.writeWords({"alpha"}, {40}, 1, folder.tree().stringRecordingBase(folder.voc, folder.rec));
+    DisplaySettings& s = chainview.model().settings();
+    s.clrModelText = rgbColour(10, 90, 30);  // a colour nothing else has
+    for (std::int32_t mode : {std::int32_t{ModeStringsPickMatchHmm}, std::int32_t{ModeStringsSpeakRecognizeHmm}, std::int32_t{4}}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(chainview.LoadMode(mode, folder.voc, "", folder.rec, folder.work));
+        const ChainviewModel& m = chainview.model();
+        ASSERT_EQ(m.modelCount(), 4);
+        ASSERT_EQ(m.pane(3).modelIndex, 3);
+        const std::string problem = m.modelProblem(3);
+        EXPECT_EQ(problem.rfind("4four.mod cannot be used: ", 0), 0u) << problem;
+        EXPECT_GT(problem.size(), std::string("4four.mod cannot be used: ").size());
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(m.modelProblem(k), "") << k;
+        // Every pane's model list names it by its file.
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(chainview.window().pane(k)->modName()->itemText(3), "4four.mod") << k;
+        EXPECT_EQ(chainview.window().pane(3)->modName()->currentText(), "4four.mod");
+        if (mode != ModeStringsSpeakRecognizeHmm)
+            chainview.model().MATCH(0);
+        // The reason is written in the pane's picture area; the other panes have no such text.
+        const QImage damagedPane = paneImage(3);
+        const int left = chainview.window().pane(3)->leftGraphPosPx();
+        EXPECT_GT(pixelsOf(damagedPane.copy(left, 0, damagedPane.width() - left, damagedPane.height()),
+                           rgbOf(s.clrModelText)),
+                  20);
+        const QImage good = paneImage(0);
+        EXPECT_EQ(pixelsOf(good.copy(left, 0, good.width() - left, good.height()), rgbOf(s.clrModelText)), 0);
+    }
+}
+
+// "Put windows image to clipboard" without a model pane says why nothing is put there.
+TEST_F(WindowTest, AClipboardPictureWithoutPanesSaysWhy)
+{
+    platform::ScopedScriptedDialogs dialogs;
+    const std::string empty = folder.tree().workFolder(folder.voc, "empty");
+    std::filesystem::create_directories(empty);
+    ASSERT_TRUE(chainview.LoadMode(4, folder.voc, "", folder.rec, "empty"));
+    ASSERT_EQ(chainview.model().paneCount(), 0);
+    chainview.window().miPutToClipBoard_Click();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "There is no model pane to put on the clipboard: no models are loaded.");
+}
+
 // After a match, the user picks in pane 0 the model of pane 2: each pane then
 // looks exactly as the other did (trellis, rank and score went with the model).
 TEST_F(WindowTest, SwappedPanesShowWhatTheirModelsShowedBefore)

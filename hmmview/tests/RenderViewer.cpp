@@ -155,6 +155,22 @@ int main(int argc, char** argv)
     chainview.PutWordData(1, joined, std::vector<std::int16_t>(joined.size() * 4, 0),
                           static_cast<std::int32_t>(joined.size() / 20), name, result);
     shoot("viewer-string");
+    // The string method stopped half way: every pane says so, and the report.
+    QTimer::singleShot(1200, &chainview.window(), [&] { chainview.window().animateButton()->click(); });
+    chainview.window().animateButton()->click();
+    shoot("viewer-string-stopped");
+    // A damaged model file: its pane names the file and says why.
+    {
+        std::FILE* f = std::fopen((work + "/four.mod").c_str(), "wb");
+        if (f) {
+            std::fputs("not a model", f);
+            std::fclose(f);
+        }
+    }
+    chainview.LoadMode(12, "digits", "", "", "hmm5");
+    chainview.PutWordData(1, joined, std::vector<std::int16_t>(joined.size() * 4, 0),
+                          static_cast<std::int32_t>(joined.size() / 20), name, result);
+    shoot("viewer-string-damaged-model");
 
     // "Open LAB file" as the Qt dialogs lay it out, on the vocabulary folder.
     {
@@ -172,5 +188,5 @@ int main(int argc, char** argv)
             ++shots;
     }
     std::printf("%d pictures; string: %s\n", shots, name.c_str());
-    return shots == 9 ? 0 : 1;
+    return shots == 11 ? 0 : 1;
 }

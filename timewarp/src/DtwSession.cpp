@@ -339,17 +339,34 @@ void DtwSession::PrintStatusToMatch()
               + "." + q);
 }
 
-void DtwSession::PrintStatusMatched()
+std::string DtwSession::statusPairText() const
 {
     const std::string q(1, kQuote);
+    return std::string(" ") + methodTitle(m_state.store.trace.method) + " between " + statusTestText() + " and " + q
+           + statusReferenceText() + q + ": ";
+}
+
+void DtwSession::PrintStatusMatched()
+{
     const DtwTrace& t = m_state.store.trace;
-    const std::string pair = std::string(" ") + methodTitle(t.method) + " between " + statusTestText() + " and "
-                             + q + statusReferenceText() + q + ": ";
     if (float(t.pairDistance) == kForbidden)
-        setStatus(pair + refusalWords(t.method));
+        setStatus(statusPairText() + refusalWords(t.method));
     else
-        setStatus(pair + "distance " + distanceText(t.pairDistance) + " along a warping path of "
+        setStatus(statusPairText() + "distance " + distanceText(t.pairDistance) + " along a warping path of "
                   + std::to_string(t.steps) + " points.");
+}
+
+void DtwSession::PrintStatusDrawing()
+{
+    setStatus(statusPairText() + "drawing the warping path of " + std::to_string(m_state.store.trace.steps)
+              + " points ...");
+    m_resultPending = true;
+}
+
+void DtwSession::showResultWhenDrawn()
+{
+    if (m_resultPending && m_replay.finished())
+        PrintStatusMatched();
 }
 
 void DtwSession::DrawTestVector()
@@ -475,6 +492,9 @@ void DtwSession::clearWarpPictures()
 void DtwSession::stopAnimation()
 {
     m_animation.stop();
+    // A path cut short still has its match: the status line tells its result.
+    if (m_resultPending)
+        PrintStatusMatched();
 }
 
 // ---------------------------------------------------------------------------
@@ -554,8 +574,8 @@ void DtwSession::matchBody()
         dtw.text(0.05 * N, 0.9 * M, "Reference", 0xFFFF00);
     }
 
-    PrintStatusMatched();
     if (forbidden) {
+        PrintStatusMatched();
         const double y = style == kPlot3D ? dtw.width() / 2.0 : S / 2.0;
         dtw.text(dtw.scale().left, y, refusalText(t.method), kColorLightRed, 11, true);
         m_replay = PathReplay{};
@@ -582,6 +602,9 @@ void DtwSession::matchBody()
         else if (m_projected.visible[1])
             dtw.pset(m_projected.x[1], m_projected.y[1], kColorLightRed);
     }
+    // The result goes to the status line when the path has been drawn.
+    PrintStatusDrawing();
+    showResultWhenDrawn();
     m_animation.startAnimation();
 }
 
@@ -617,6 +640,7 @@ void DtwSession::timerTick()
     if (m_animation.state() != AnimationState::Animating)
         return;
     drawPathStep();
+    showResultWhenDrawn();
     m_animation.tick(m_replay.finished());
 }
 
@@ -639,6 +663,7 @@ void DtwSession::cmdForward()
         return;
     }
     drawPathStep();
+    showResultWhenDrawn();
     m_animation.forward(false);
 }
 

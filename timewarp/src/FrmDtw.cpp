@@ -9,10 +9,13 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
+#include "common/FileNames.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 
@@ -32,6 +35,31 @@ void setText(QLabel* l, const std::string& text)
 }
 
 }  // namespace
+
+std::string savePicture(const QImage& image, const std::string& path)
+{
+    const std::filesystem::path p(path);
+    const std::filesystem::path parent = p.parent_path();
+    std::error_code ec;
+    if (p.filename().empty())
+        return "The name " + path + " names no file.";
+    if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
+        return std::filesystem::exists(parent, ec) ? parent.string() + " is not a folder."
+                                                   : "The folder " + parent.string() + " does not exist.";
+    if (std::filesystem::is_directory(p, ec))
+        return path + " is a folder.";
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP"))
+        return "The picture could not be made into a bitmap.";
+    std::string error;
+    if (!writeFileWhole(path, std::string_view(bytes.constData(), std::size_t(bytes.size())), &error)) {
+        if (!error.empty() && error[0] >= 'a' && error[0] <= 'z')
+            error[0] = char(error[0] - 'a' + 'A');
+        return error + ".";
+    }
+    return {};
+}
 
 BusyCursor::BusyCursor()
     : m_set(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
@@ -407,21 +435,23 @@ void FrmDtw::mniSave_Click()
 {
     if (!m_session.enables().save)
         return;
-    const auto path = platform::dialogs().saveFile("Save Picture", m_session.state().appPath, kSaveFilter);
-    bool saved = false;
-    if (path && !path->empty()) {
+    const std::string folder = m_session.state().appPath;
+    const auto path = platform::dialogs().saveFile("Save Picture", folder, kSaveFilter);
+    std::string why;
+    if (!path || path->empty()) {
+        why = "No file name was chosen.";
+    } else {
         BusyCursor busy;
-        // A name without an extension is given the filter's.
-        QString name = qs(*path);
-        if (QFileInfo(name).suffix().isEmpty() && !name.endsWith('.'))
+        // A name without an extension is given the filter's; a relative name
+        // is taken in the folder the dialog opened in.
+        std::string name = std::filesystem::path(*path).is_absolute() ? *path : joinPath(folder, *path);
+        if (QFileInfo(QString::fromStdString(name)).suffix().isEmpty() && !name.ends_with('.'))
             name += ".bmp";
-        QSaveFile file(name);
-        saved = file.open(QIODevice::WriteOnly) && canvasImage(m_session.pictures().dtw).save(&file, "BMP")
-                && file.commit();
+        why = savePicture(canvasImage(m_session.pictures().dtw), name);
     }
-    if (!saved)
-        platform::dialogs().messageBox(kCannotSave, kMessageCaption, platform::MessageIcon::Warning,
-                                       platform::MessageButtons::Ok);
+    if (!why.empty())
+        platform::dialogs().messageBox(std::string(kCannotSave) + "\n" + why, kMessageCaption,
+                                       platform::MessageIcon::Warning, platform::MessageButtons::Ok);
 }
 
 void FrmDtw::mniExit_Click()

@@ -389,20 +389,55 @@ TEST_F(Session, AfterAMatchTheStatusLineSaysWhatTheWindowShows)
     ASSERT_TRUE(session().SetPMword(1).ok);  // "one"
     const std::string set = state().referenceNames[std::size_t(state().currentReferenceSet)];
     const std::string pair = "\"one (test)\" and \"one (" + set + ")\"";
+    // The result reaches the status line when the animation has drawn the
+    // path's last point, whichever way it gets there (the timer, Step), or
+    // when the animation is cut short; until then the line says the path is
+    // being drawn.
+    enum class Way { Timer, Steps, Stopped };
     for (char method : {kMethodGeneral, kMethodItakura, kMethodLinear}) {
-        SCOPED_TRACE(method);
-        store().method = method;
-        session().cmdMatch();
-        const std::string expected = std::string(" ") + methodTitle(method) + " between " + pair + ": distance "
-                                     + distanceText(store().trace.pairDistance) + " along a warping path of "
-                                     + std::to_string(store().trace.steps) + " points.";
-        // The same while the path is drawn, paused, and after its end.
-        EXPECT_EQ(session().labels().statusLine, expected);
-        session().cmdPause();
-        EXPECT_EQ(session().labels().statusLine, expected);
-        session().cmdContinue();
-        runAnimation();
-        EXPECT_EQ(session().labels().statusLine, expected);
+        for (Way way : {Way::Timer, Way::Steps, Way::Stopped}) {
+            SCOPED_TRACE(std::string(1, method) + " way " + std::to_string(int(way)));
+            store().method = method;
+            session().cmdMatch();
+            const std::string head = std::string(" ") + methodTitle(method) + " between " + pair + ": ";
+            const std::string drawing = head + "drawing the warping path of " + std::to_string(store().trace.steps)
+                                        + " points ...";
+            const std::string result = head + "distance " + distanceText(store().trace.pairDistance)
+                                       + " along a warping path of " + std::to_string(store().trace.steps)
+                                       + " points.";
+            ASSERT_GT(store().trace.steps, 2);
+            EXPECT_EQ(session().labels().statusLine, drawing);
+            session().timerTick();
+            EXPECT_EQ(session().labels().statusLine, drawing);
+            session().cmdPause();
+            EXPECT_EQ(session().labels().statusLine, drawing);
+            switch (way) {
+            case Way::Timer:
+                session().cmdContinue();
+                while (session().replay().next() < store().trace.steps)
+                    session().timerTick();
+                EXPECT_EQ(session().labels().statusLine, drawing);  // one point to go
+                session().timerTick();
+                EXPECT_EQ(session().animationState(), AnimationState::Idle);
+                break;
+            case Way::Steps:
+                while (session().replay().next() < store().trace.steps) {
+                    session().cmdForward();
+                    ASSERT_EQ(session().labels().statusLine, drawing);
+                }
+                session().cmdForward();  // the last point
+                EXPECT_TRUE(session().replay().finished());
+                EXPECT_EQ(session().labels().statusLine, result);
+                session().cmdForward();  // back to idle
+                EXPECT_EQ(session().animationState(), AnimationState::Idle);
+                break;
+            case Way::Stopped:
+                session().stopAnimation();  // the window hidden half way
+                EXPECT_EQ(session().animationState(), AnimationState::Idle);
+                break;
+            }
+            EXPECT_EQ(session().labels().statusLine, result);
+        }
     }
 
     // Refused: the plot's words.  "two" (30 frames) against "three" of refb (66).

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "DtwTree.h"
 #include "platform/Colors.h"
@@ -297,16 +298,34 @@ TEST_F(Window, SavePictureWritesABitmapOrSaysItCannot)
     const DtwTrace& t = dtw.state().store.trace;
     EXPECT_EQ(at(saved, c.toPixelX(t.q(t.steps)), c.toPixelY(t.p(t.steps))), kColorLightRed);
 
-    w.mniSave_Click();  // cancelled
-    ASSERT_EQ(dialogs.shown.size(), 3u);
-    EXPECT_EQ(dialogs.shown[2].text, "The file cannot be saved!");
-    EXPECT_EQ(dialogs.shown[2].caption, "Warpscope");
-    EXPECT_EQ(dialogs.shown[2].icon, platform::MessageIcon::Warning);
-
-    dialogs.texts = {tree.app() + "/no/such/folder/plot.bmp"};
-    w.mniSave_Click();
-    ASSERT_EQ(dialogs.shown.size(), 5u);
-    EXPECT_EQ(dialogs.shown[4].text, "The file cannot be saved!");
+    // A save that fails says why, and writes nothing anywhere.
+    std::filesystem::create_directories(tree.app() + "/afolder.bmp");
+    const struct {
+        const char* what;
+        std::optional<std::string> answer;
+        std::string message;
+    } failures[] = {
+        {"cancelled", std::nullopt, "The file cannot be saved!\nNo file name was chosen."},
+        {"no such folder", tree.app() + "/no/such/folder/plot.bmp",
+         "The file cannot be saved!\nThe folder " + tree.app() + "/no/such/folder does not exist."},
+        // A relative name is taken in the program folder the dialog opened in.
+        {"relative, no such folder", std::string("nodir/x"),
+         "The file cannot be saved!\nThe folder " + tree.app() + "/nodir does not exist."},
+        {"a folder", tree.app() + "/afolder.bmp", "The file cannot be saved!\n" + tree.app() + "/afolder.bmp is a folder."},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        dialogs.shown.clear();
+        dialogs.texts = {f.answer};
+        w.mniSave_Click();
+        ASSERT_EQ(dialogs.shown.size(), 2u);
+        EXPECT_EQ(dialogs.shown[1].text, f.message);
+        EXPECT_EQ(dialogs.shown[1].caption, "Warpscope");
+        EXPECT_EQ(dialogs.shown[1].icon, platform::MessageIcon::Warning);
+    }
+    EXPECT_FALSE(std::filesystem::exists("nodir"));
+    EXPECT_FALSE(std::filesystem::exists(tree.app() + "/nodir"));
+    dialogs.shown.clear();
 
     // A name without an extension gets ".bmp"; one with an extension keeps it.
     const struct {
@@ -318,10 +337,11 @@ TEST_F(Window, SavePictureWritesABitmapOrSaysItCannot)
         dialogs.texts = {tree.app() + "/" + n.typed};
         w.mniSave_Click();
         EXPECT_FALSE(QImage(QString::fromStdString(tree.app() + "/" + n.written), "BMP").isNull());
-        if (std::string(n.typed) != n.written)
+        if (std::string(n.typed) != n.written) {
             EXPECT_FALSE(std::filesystem::exists(tree.app() + "/" + n.typed));
+        }
     }
-    EXPECT_EQ(dialogs.shown.size(), 8u);  // no failure message
+    EXPECT_EQ(dialogs.shown.size(), 3u);  // no failure message
 }
 
 // Run-time recognition with the window hidden (never made, or hidden after a

@@ -55,6 +55,9 @@ inline constexpr const char* kReturnSignalCaption = "&Signal";
 inline constexpr const char* kReportMatching = "Matching ";
 // The order label of every pane after an animation was stopped.
 inline constexpr const char* kStoppedOrder = "stopped";
+// What the viewer says when its window is closed while an animated match runs.
+inline constexpr const char* kCloseDuringAnimation =
+    "An animated match is running. Press STOP first, then close the window.";
 
 // At most this many models are loaded from a work folder (one pane each).
 constexpr int kMaxModels = kMaxPanes;
@@ -191,8 +194,16 @@ public:
 
     int modelCount() const { return static_cast<int>(m_models.size()); }
     const HmmModel& model(int index) const { return *m_models[static_cast<std::size_t>(index)]; }
-    // The model words in load order (each pane's combo).
+    // The model words in load order (the recognition log's names).
     std::vector<std::string> modelWords() const;
+    // What a pane's model list shows for each model, in load order: its word,
+    // or the name of its file when the file gave no word (it could not be read).
+    std::vector<std::string> modelNames() const;
+    std::string modelName(int index) const;
+    // Why model `index` is never matched, naming its file ("three.mod cannot
+    // be used: ..."); empty for a model that can be matched.  The pane of
+    // such a model shows this in place of a trellis.
+    std::string modelProblem(int index) const;
     int paneCount() const { return static_cast<int>(m_panes.size()); }
     const ChainviewPane& pane(int index) const { return m_panes[static_cast<std::size_t>(index)]; }
     const MatchResults& results() const { return m_results; }
@@ -228,10 +239,14 @@ private:
     void arrangePanes(const std::vector<std::int32_t>& modelsInOrder);
     // No ranks: column 2 empty, GetResultByOrder -1.
     void unrank();
-    static std::string stoppedReport(int finished, int models);
+    // The report's line after STOP: how many of the models were matched.
+    static std::string stoppedReport(int finished, int models, std::int32_t method);
     void setPaneModel(int pane, std::int32_t modelIndex);
     void resultsNothing();
     void loadModels(const std::string& folder);
+    // Takes a model read from `file` (its name without the folder) with
+    // what its load reported; the report gets a line for each problem.
+    void addModel(std::unique_ptr<HmmModel> model, const std::string& file, const ModLoadReport& report);
     void matchSequential(const PackedFrames& packed, bool animate, const std::string& testedName);
     void matchParallel(const PackedFrames& packed, bool animate);
     void matchString(const PackedFrames& packed, bool animate);
@@ -264,6 +279,8 @@ private:
     std::string m_vocabularyName;
     Vocabulary m_vocabulary;  // of the last LoadMode; empty when it could not be read
     std::vector<std::unique_ptr<HmmModel>> m_models;  // stable addresses
+    std::vector<std::string> m_modelFiles;     // by model: the file's name without its folder
+    std::vector<std::string> m_modelProblems;  // by model: why it is never matched, or empty
     std::vector<ChainviewPane> m_panes;
     std::vector<std::string> m_words;
     int m_wordIndex = -1;

@@ -141,9 +141,12 @@ public:
     bool NextWord();
     void PrintStatusToMatch();
     // The status line after a match: the method, the pair and its distance
-    // with the points of the path the animation draws, or why the pair was
-    // refused.
+    // with the points of the path the animation drew, or why the pair was
+    // refused.  While the path is still being drawn (animating or paused)
+    // the status line says so instead; the result follows when the last
+    // point is drawn, or when the animation is stopped before.
     void PrintStatusMatched();
+    void PrintStatusDrawing();
 
     // Commands.  Each is ignored while it is not enabled.
     void cmdMatch();
@@ -216,7 +219,16 @@ private:
     void drawPathStep();
     // Clears the warped tracks, the distance graph and bar, and their labels.
     void clearWarpPictures();
-    void setStatus(std::string text) { m_labels.statusLine = std::move(text); }
+    // Any other text replaces a drawing notice for good.
+    void setStatus(std::string text)
+    {
+        m_labels.statusLine = std::move(text);
+        m_resultPending = false;
+    }
+    // " <method> between <test> and <reference>: "
+    std::string statusPairText() const;
+    // The result replaces the drawing notice once the replay is finished.
+    void showResultWhenDrawn();
     // The pair as the status line names it: the test word (quoted, "recorded
     // word" in mode 8) and the reference's word and set (unquoted).
     std::string statusTestText() const;
@@ -242,6 +254,8 @@ private:
     bool m_refValid = false;
     bool m_shown = false;
     unsigned m_pending = 0;
+    // The status line says the path is being drawn; the result is still to come.
+    bool m_resultPending = false;
 };
 
 }  // namespace talvor::timewarp

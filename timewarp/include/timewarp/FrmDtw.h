@@ -34,6 +34,11 @@ private:
 // A canvas as an image: its pixels with its texts painted over them.
 QImage canvasImage(const Canvas& canvas);
 
+// Writes `image` as a bitmap to `path` whole (a temporary, then renamed).
+// Empty when it was written; else why not, as a sentence for the user (a
+// folder that does not exist, a name that is a folder, a refused write).
+std::string savePicture(const QImage& image, const std::string& path);
+
 // A picture box showing one canvas at its own size.
 class PictureBox : public QWidget {
 public:
