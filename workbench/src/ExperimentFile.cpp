@@ -24,6 +24,22 @@ std::string item(const std::string& s)
 
 }  // namespace
 
+ExperimentFields experimentFields(int mode)
+{
+    const auto in = [mode](std::initializer_list<int> modes) {
+        return std::find(modes.begin(), modes.end(), mode) != modes.end();
+    };
+    ExperimentFields f;
+    f.sourceFile = in({ModeSpeechRecording, ModeSignalExploring, ModeDtwMatching, ModeHmmMatching, ModePickMatchHmm,
+                       ModePickMatchDtw, ModeStringsPickMatchHmm, ModeHmmSequentialParallel});
+    f.references = in({ModeDtwMatching, ModeHmmTraining, ModePickMatchDtw, ModeSpeakRecognizeDtw});
+    f.workDirectory = in({ModeDtwMatching, ModeHmmTraining, ModeHmmMatching, ModePickMatchHmm, ModePickMatchDtw,
+                          ModeSpeakRecognizeHmm, ModeSpeakRecognizeDtw, ModeStringsPickMatchHmm,
+                          ModeHmmSequentialParallel, ModeStringsSpeakRecognizeHmm});
+    f.features = f.references;
+    return f;
+}
+
 bool Wizard::Save_CFV(const std::string& fileName)
 {
     std::string description = controls.txtDescription;
@@ -160,27 +176,36 @@ bool Wizard::Load_CFV(const std::string& fileName, std::string* why)
     vocName = vocLoaded;
     sourceFile = sourceLoaded;
     workDir = dirLoaded;
-    report.printLine(" Vocabulary: " + vocName);
-    report.printLine(" Source File: " + sourceFile);
-    report.printLine(" Work directory: " + workDir);
-    report.print(mode == ModeHmmTraining ? " Model Files: " : " Reference Files: ");
     if (count > 0) {
         controls.lstRefSelected = refs;
         controls.lstRefSelectedIndex = 0;
     }
-    for (const std::string& r : controls.lstRefSelected)
-        report.print("  " + r);
-    report.printLine();
     controls.chkFeature = features;
     numFeat = std::int32_t(std::count(features.begin(), features.end(), true));
-    report.print(" Features: ");
-    for (int i = 0; i < kFeatureCount; ++i)
-        if (features[std::size_t(i)]) {
-            std::string name = FeatureNames[std::size_t(i)];
-            name.erase(name.find_last_not_of(' ') + 1);
-            report.print(name + " ");
-        }
-    report.printLine();
+    // The file carries every field whatever the mode; the report names only
+    // those the loaded mode works with, as the pages of its walk would.
+    const ExperimentFields shown = experimentFields(mode);
+    report.printLine(" Vocabulary: " + vocName);
+    if (shown.sourceFile)
+        report.printLine(" Source File: " + sourceFile);
+    if (shown.workDirectory)
+        report.printLine(" Work directory: " + workDir);
+    if (shown.references) {
+        report.print(mode == ModeHmmTraining ? " Model Files: " : " Reference Files: ");
+        for (const std::string& r : controls.lstRefSelected)
+            report.print("  " + r);
+        report.printLine();
+    }
+    if (shown.features) {
+        report.print(" Features: ");
+        for (int i = 0; i < kFeatureCount; ++i)
+            if (features[std::size_t(i)]) {
+                std::string feature = FeatureNames[std::size_t(i)];
+                feature.erase(feature.find_last_not_of(' ') + 1);
+                report.print(feature + " ");
+            }
+        report.printLine();
+    }
     m_host.modelChanged();
     return true;
 }

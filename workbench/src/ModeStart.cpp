@@ -63,6 +63,50 @@ bool usesWorkDirectory(int mode)
     return modeIn(mode, {2, 3, 4, 5, 6, 7, 8, 10, 11, 12});
 }
 
+std::string listed(const std::vector<std::string>& names)
+{
+    std::string s;
+    for (std::size_t k = 0; k < names.size(); ++k)
+        s += (k ? ", " : "") + names[k];
+    return s;
+}
+
+// A DTW mode started in a work folder that holds trained HMM models, or HMM
+// Training started in one that holds only DTW word sets: the start would put
+// word sets of its own features beside the other kind's files.  The question
+// to ask first, naming the folder's kind and the word sets replaced; empty
+// when the folder is of the mode's own kind (or new, or empty).
+std::string otherKindQuestion(const DataTree& tree, int mode, const std::string& modeName, const std::string& voc,
+                              const std::string& work, const std::vector<std::string>& wordSets)
+{
+    const bool dtw = modeIn(mode, {ModeDtwMatching, ModePickMatchDtw, ModeSpeakRecognizeDtw});
+    if (!dtw && mode != ModeHmmTraining)
+        return {};
+    const std::string folder = tree.workFolder(voc, work);
+    const bool models = tree.hasModels(voc, work) || !listFilesWithExtension(folder, ".mod").empty();
+    const bool sets = !listFilesWithExtension(folder, ".LB").empty();
+    if (dtw ? !models : (models || !sets))
+        return {};
+    std::vector<std::string> replaced;
+    for (const std::string& name : wordSets) {
+        std::string found;
+        if (findFileName(joinPath(folder, name + ".LB"), &found) &&
+            std::find(replaced.begin(), replaced.end(), name) == replaced.end())
+            replaced.push_back(name);
+    }
+    const std::string what = replaced.empty() ? std::string()
+                             : replaced.size() == 1 ? " and replaces the word set " + replaced.front() + " there"
+                                                    : " and replaces the word sets " + listed(replaced) + " there";
+    if (dtw)
+        return "The work directory " + work + " holds HMM models (made by HMM Training), not DTW references. " +
+               modeName + " writes its word sets there with the features chosen for it" + what +
+               "; the models stay.\r\nOK goes on; Cancel changes nothing, and a DTW work directory (or a New "
+               "Directory) can be chosen on the Work Dir page.";
+    return "The work directory " + work + " holds DTW word sets, not HMM models. HMM Training writes its word sets "
+           "there with the features chosen for it" + what + ", and its models.\r\nOK goes on; Cancel changes "
+           "nothing, and another work directory (or a New Directory) can be chosen on the Work Dir page.";
+}
+
 }  // namespace
 
 void Wizard::setControls(WavescopeControl* wavescope, DtwControl* dtw, ChainviewControl* chainview)
@@ -341,9 +385,24 @@ bool Wizard::runModeSteps()
     const DataTree tree(m_state.AppPath);
     const WizardControls& c = controls;
 
+    // A work folder of the other kind is named before anything is written.
+    if (usesWorkDirectory(mode) && !m_newDirectory) {
+        std::vector<std::string> sets = c.lstRefSelected;
+        if (modeIn(mode, {ModeDtwMatching, ModePickMatchDtw}))
+            sets.insert(sets.begin(), sourceFile);
+        const std::string question =
+            otherKindQuestion(tree, mode, m_state.ModeNames(mode), vocName, workDir, sets);
+        if (!question.empty() && !m_host.askOkCancel(question, MessageIcon::Exclamation)) {
+            reportLine("Not started: the work directory " + workDir + " is kept as it is.");
+            return false;
+        }
+    }
+
     // 1. Run-time output with the hide option: the restore window stands in
-    // for the wizard.
-    if (runTimeMode > 0 && c.chcRThide) {
+    // for the wizard.  Without run-time output the box means nothing, and
+    // the analyser is not told to hide either.
+    const bool hide = runTimeMode > 0 && c.chcRThide;
+    if (hide) {
         m_hiddenForRunTime = true;
         m_host.hideWindow();
         m_host.showRestoreWindow();
@@ -390,7 +449,7 @@ bool Wizard::runModeSteps()
     numberBox(c.txtRunTimeMsg[2], &port);
     if (!controlStep(m_wavescope->SetAppPath(m_state.AppPath)) ||
         !controlStep(m_wavescope->SetRunTimeMode(runTimeMode, c.txtRunTimeFile, c.txtRunTimeWind, msg, wPar,
-                                                  c.txtRunTimeServerIP, port, c.chcRThide ? 1 : 0,
+                                                  c.txtRunTimeServerIP, port, hide ? 1 : 0,
                                                   c.chcRTlist ? 1 : 0)))
         return false;
     m_host.modelChanged();

@@ -233,6 +233,10 @@ void Wizard::SSTab1_Click(int page)
             c.recogniserOptionsEnabled = true;
             c.resultPassingEnabled = false;
             setUpRunTimeOptions();
+            // The result-passing frame is greyed here, so its hide box could
+            // not be switched off: a tick left by the run-time mode would
+            // start this mode with the workbench hidden.
+            c.chcRThide = false;
         } else {
             c.recogniserOptionsEnabled = false;
             c.resultPassingEnabled = true;

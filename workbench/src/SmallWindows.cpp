@@ -63,17 +63,25 @@ RestoreWindow::RestoreWindow(std::function<void()> restore) : m_restore(std::mov
 {
     setWindowTitle(QStringLiteral("TalvorII"));
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
-    auto* text = new QLabel(QStringLiteral(" V "));
-    QFont f = text->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 4);
-    text->setFont(f);
-    text->setAlignment(Qt::AlignCenter);
-    text->setToolTip(tr("Double-click to bring back the workbench"));
+    // While the workbench is hidden this is all of it that shows: it says
+    // whose it is and how to bring the rest back, whole at the font in use.
+    m_title = new QLabel(QStringLiteral("TALVOR II workbench"));
+    QFont bold = m_title->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 2);
+    m_title->setFont(bold);
+    m_hint = new QLabel(tr("Double-click to bring it back"));
+    for (QLabel* l : {m_title, m_hint}) {
+        l->setAlignment(Qt::AlignCenter);
+        l->setTextFormat(Qt::PlainText);
+    }
+    setToolTip(tr("The workbench is hidden while it listens. Double-click to bring it back."));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(text);
-    setFixedSize(72, 48);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(0);
+    layout->addWidget(m_title);
+    layout->addWidget(m_hint);
+    setFixedSize(layout->sizeHint().expandedTo(QSize(72, 48)));
 }
 
 void RestoreWindow::placeTopRight()

@@ -271,7 +271,9 @@ bool walkTo(Wizard& w, const Pass& p, FakeHost& host)
             w.chkFeature_Click();
             break;
         case PageOther:
-            c.chcRThide = p.hide;
+            // A user can tick or untick only a box that is not greyed.
+            if (c.resultPassingEnabled && c.chcRThideEnabled)
+                c.chcRThide = p.hide;
             break;
         default:
             break;
@@ -840,6 +842,7 @@ TEST_F(RunModeFixture, AStartThatFailsStopsAtTheFirstFailure)
         row.before();
         const auto before = snapshot(dir.path());
         controls.log.calls.clear();
+        host.okAnswers = {true};  // a question about the work directory: go on
         w.cmdNext_Click();
         ASSERT_EQ(host.messages.size(), 1u) << joined(host.messages);
         std::string shown = host.messages[0];
@@ -1103,6 +1106,150 @@ TEST_F(RunModeFixture, RestoreWindowBringsBackTheWizardAndTheAnalyser)
     EXPECT_TRUE(host.visible);
     EXPECT_FALSE(host.restoreShown);
     EXPECT_EQ(controls.log.calls, std::vector<std::string>{"wavescope.ShowWavescope(1)"});
+}
+
+TEST_F(RunModeFixture, AHideTickOfTheRunTimeModeHidesNoModeStartedFromBegin)
+{
+    makeRunTree();
+    programs.opensCaption = std::string("Statwalk in mode: ") + state.ModeNames(ModeSpeakRecognizeHmm);
+    // The run-time mode runs a Speak & Recognize (DTW) experiment hidden;
+    // the user brings the workbench back and stops.
+    const std::string exp = experiment(ModeSpeakRecognizeDtw, "dtw1");
+    ASSERT_TRUE(walkTo(w, {.mode = 13, .experiment = exp, .hide = true}, host));
+    w.cmdNext_Click();
+    ASSERT_FALSE(host.visible);
+    ASSERT_TRUE(host.restoreShown);
+    w.frmV_DblClick();
+    ASSERT_TRUE(host.visible);
+
+    // Then modes are started from Begin, the user leaving the greyed
+    // result-passing frame alone: none hides the workbench or tells the
+    // analyser to hide; the string mode still writes its results to the file.
+    struct Row {
+        Pass pass;
+        std::string runTime;  // the SetRunTimeMode call
+    };
+    const Row rows[] = {
+        {{.mode = 7, .workDir = "hmm1"}, kRt0},
+        {{.mode = 8, .refs = {"s1"}, .workDir = "dtw1"}, kRt0},
+        {{.mode = 12, .workDir = "hmm1"}, kRt1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(state.ModeNames(row.pass.mode));
+        host.messages.clear();
+        ASSERT_TRUE(walkTo(w, row.pass, host)) << joined(host.messages);
+        if (row.pass.mode == ModeStringsSpeakRecognizeHmm) {
+            EXPECT_FALSE(w.controls.resultPassingEnabled);
+            EXPECT_FALSE(w.controls.chcRThide);
+        }
+        controls.log.calls.clear();
+        w.cmdNext_Click();
+        EXPECT_EQ(host.messages, std::vector<std::string>{});
+        ASSERT_GE(controls.log.calls.size(), 4u);
+        EXPECT_EQ(controls.log.calls[3], row.runTime);
+        EXPECT_TRUE(host.visible);
+        EXPECT_FALSE(host.restoreShown);
+        EXPECT_EQ(w.currentPage(), PageBegin);
+    }
+
+    // The run-time mode itself still hides when its box is ticked.
+    ASSERT_TRUE(walkTo(w, {.mode = 13, .experiment = exp, .hide = true}, host));
+    controls.log.calls.clear();
+    w.cmdNext_Click();
+    ASSERT_GE(controls.log.calls.size(), 4u);
+    EXPECT_EQ(controls.log.calls[3], kRt1Hide);
+    EXPECT_FALSE(host.visible);
+    EXPECT_TRUE(host.restoreShown);
+}
+
+TEST_F(RunModeFixture, AWorkDirectoryOfTheOtherKindIsNamedBeforeItsWordSetsAreReplaced)
+{
+    struct Row {
+        const char* name;
+        Pass pass;
+        bool dtwSets;          // dtw1 holds word sets of an earlier DTW start
+        std::string question;  // empty: none is asked
+    };
+    const std::string hmm = "The work directory hmm1 holds HMM models (made by HMM Training), not DTW references. ";
+    const std::string hmmEnd = "; the models stay.\r\nOK goes on; Cancel changes nothing, and a DTW work directory (or "
+                               "a New Directory) can be chosen on the Work Dir page.";
+    const std::string dtwEnd = ", and its models.\r\nOK goes on; Cancel changes nothing, and another work directory "
+                               "(or a New Directory) can be chosen on the Work Dir page.";
+    const Row rows[] = {
+        {"DTW Matching in the models' folder",
+         {.mode = 2, .file = "s1", .refs = {"s2"}, .workDir = "hmm1"}, false,
+         hmm + "DTW Matching writes its word sets there with the features chosen for it and replaces the word sets "
+               "s1, s2 there" + hmmEnd},
+        {"Pick & Match (DTW) in the models' folder",
+         {.mode = 6, .file = "s1", .refs = {"s1", "s2"}, .workDir = "hmm1"}, false,
+         hmm + "Pick & Match (DTW) writes its word sets there with the features chosen for it and replaces the word "
+               "sets s1, s2 there" + hmmEnd},
+        {"Speak & Recognize (DTW) in the models' folder", {.mode = 8, .refs = {"s2"}, .workDir = "hmm1"}, false,
+         hmm + "Speak & Recognize (DTW) writes its word sets there with the features chosen for it and replaces the "
+               "word set s2 there" + hmmEnd},
+        {"run-time mode with a DTW experiment in the models' folder", {.mode = 13, .experiment = "hmm1", .hide = true},
+         false,
+         hmm + "Speak & Recognize (DTW) writes its word sets there with the features chosen for it and replaces the "
+               "word sets s1, s2 there" + hmmEnd},
+        {"HMM Training in a DTW folder", {.mode = 3, .refs = {"s2"}, .workDir = "dtw1"}, true,
+         "The work directory dtw1 holds DTW word sets, not HMM models. HMM Training writes its word sets there with "
+         "the features chosen for it and replaces the word set s2 there" + dtwEnd},
+        {"HMM Training in the models' folder", {.mode = 3, .refs = {"s2"}, .workDir = "hmm1"}, false, ""},
+        {"HMM Training in an empty folder", {.mode = 3, .refs = {"s2"}, .workDir = "dtw1"}, false, ""},
+        {"DTW Matching in a DTW folder", {.mode = 2, .file = "s1", .refs = {"s2"}, .workDir = "dtw1"}, true, ""},
+    };
+    for (const Row& row : rows) {
+        for (const bool ok : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (ok ? ", OK" : ", Cancel"));
+            fs::remove_all(dir.path() + "/DATA");
+            for (const char* f : {"STATWALK1.EDF", "STATWALK2.EDF"})
+                fs::remove(dir.path() + "/" + f);
+            makeRunTree();
+            // The models' folder as training leaves it: models and the word
+            // sets they were trained on.
+            writeFile(voc() / "hmm1" / "one.mod", "model");
+            for (const char* f : {"s1.LB", "s1.PR", "s2.LB", "s2.PR"})
+                writeFile(voc() / "hmm1" / f, "HMM features");
+            if (row.dtwSets)
+                for (const char* f : {"s2.LB", "s2.PR", "x.lb", "x.pr"})
+                    writeFile(voc() / "dtw1" / f, "DTW features");
+            Pass pass = row.pass;
+            if (!pass.experiment.empty())
+                pass.experiment = experiment(ModeSpeakRecognizeDtw, pass.experiment);
+            FakeHost h;
+            FakePrograms p;
+            p.opensCaption = std::string("Statwalk in mode: ") + state.ModeNames(ModeHmmTraining);
+            Wizard x(h, p, state);
+            x.Form_Load();
+            x.setControls(&controls.wavescope, &controls.dtw, &controls.chainview);
+            ASSERT_TRUE(walkTo(x, pass, h)) << joined(h.messages);
+            const auto before = snapshot(dir.path());
+            controls.log.calls.clear();
+            h.okAnswers = {ok};
+            x.cmdNext_Click();
+            EXPECT_EQ(h.questions, row.question.empty() ? std::vector<std::string>{}
+                                                        : std::vector<std::string>{row.question});
+            EXPECT_EQ(h.messages, std::vector<std::string>{});
+            if (row.question.empty() || ok) {
+                // Started: the word sets were written.
+                EXPECT_NE(snapshot(dir.path()), before);
+                EXPECT_EQ(x.currentPage(), PageBegin);
+                continue;
+            }
+            // Cancelled: nothing written, nothing handed to the controls, the
+            // wizard shown on its End page, ready to start again.
+            EXPECT_EQ(changes(before, snapshot(dir.path())), std::vector<std::string>{});
+            EXPECT_EQ(controls.log.calls, std::vector<std::string>{});
+            EXPECT_EQ(p.started, std::vector<std::string>{});
+            EXPECT_EQ(x.currentPage(), PageEnd);
+            EXPECT_TRUE(x.controls.cmdNextEnabled);
+            EXPECT_TRUE(h.visible);
+            EXPECT_FALSE(h.restoreShown);
+            EXPECT_NE(x.report.text().find("Not started: the work directory " + x.workDir + " is kept as it is."),
+                      std::string::npos)
+                << x.report.text();
+        }
+    }
 }
 
 TEST_F(RunModeFixture, ModelsButtonShowsTheModelsParameters)

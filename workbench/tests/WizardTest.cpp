@@ -123,6 +123,9 @@ TEST_F(WizardFixture, PageSequenceOfEveryMode)
         programs.opensCaption = "Statwalk in mode: " + state.ModeNames(row.mode);
         w.cmdPrevious_Click();
         ASSERT_EQ(w.currentPage(), 0);
+        // HMM Training in dtw1, where DTW Matching left its word sets, asks
+        // first: the user goes on.
+        host.okAnswers = {true};
         EXPECT_EQ(walk(w, row.mode, row.vocab), row.pages);
         EXPECT_EQ(w.mode, row.mode);
         // Only the current page can be selected.
@@ -1092,6 +1095,59 @@ TEST_F(WizardFixture, ModelsButtonSaysWhenADirectoryHasNoModels)
         w.SSTab1_Click(PageWorkDir);
         EXPECT_EQ(w.controls.cmdModelsVisible, row.visible);
         EXPECT_EQ(w.controls.workDirPrompt, row.prompt);
+    }
+}
+
+TEST_F(WizardFixture, ALoadedExperimentReportsOnlyTheFieldsItsModeWorksWith)
+{
+    makeTree();
+    // Every field filled, as a file saved after walks through other modes
+    // carries them: the source file and references of another vocabulary.
+    const std::string vocabulary = " Vocabulary: digits";
+    const std::string source = " Source File: gb1";
+    const std::string work = " Work directory: models";
+    const std::string refs = " Reference Files:   us1  gb1";
+    const std::string features = " Features: c1 ene ";
+    struct Row {
+        int mode;
+        std::vector<std::string> lines;  // after " Mode: ..."
+    };
+    const Row rows[] = {
+        {ModeSpeechRecording, {vocabulary, source}},
+        {ModeSignalExploring, {vocabulary, source}},
+        {ModeDtwMatching, {vocabulary, source, work, refs, features}},
+        {ModeHmmTraining, {vocabulary, work, " Model Files:   us1  gb1", features}},
+        {ModeHmmMatching, {vocabulary, source, work}},
+        {ModePickMatchHmm, {vocabulary, source, work}},
+        {ModePickMatchDtw, {vocabulary, source, work, refs, features}},
+        {ModeSpeakRecognizeHmm, {vocabulary, work}},
+        {ModeSpeakRecognizeDtw, {vocabulary, work, refs, features}},
+        {ModeStringsPickMatchHmm, {vocabulary, source, work}},
+        {ModeHmmSequentialParallel, {vocabulary, source, work}},
+        {ModeStringsSpeakRecognizeHmm, {vocabulary, work}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(state.ModeNames(row.mode));
+        w.mode = row.mode;
+        w.vocName = "digits";
+        w.sourceFile = "gb1";
+        w.workDir = "models";
+        w.controls.lstRefSelected = {"us1", "gb1"};
+        w.controls.chkFeature.fill(false);
+        w.controls.chkFeature[0] = w.controls.chkFeature[19] = true;
+        const std::string file = dir.path() + "/mode.cfv";
+        ASSERT_TRUE(w.Save_CFV(file));
+        w.sourceFile.clear();
+        w.workDir.clear();
+        ASSERT_TRUE(w.Load_CFV(file));
+        std::string want = " Mode: " + state.ModeNames(row.mode);
+        for (const std::string& line : row.lines)
+            want += "\n" + line;
+        EXPECT_EQ(w.report.text(), want);
+        // What the report leaves out is still read, so a Save keeps it.
+        EXPECT_EQ(w.sourceFile, "gb1");
+        EXPECT_EQ(w.workDir, "models");
+        EXPECT_EQ(w.numFeat, 2);
     }
 }
 

@@ -505,6 +505,17 @@ TEST_F(WindowFixture, SmallWindowsShowModelsAndRestoreTheHiddenWizard)
         ASSERT_NE(v, nullptr);
         EXPECT_TRUE(v->isVisible());
         EXPECT_EQ(v->windowTitle(), "TalvorII");
+        // Its label says whose it is and what a double click does, every
+        // line whole inside the window.
+        EXPECT_EQ(v->title()->text(), "TALVOR II workbench");
+        EXPECT_EQ(v->hint()->text(), "Double-click to bring it back");
+        for (QLabel* l : {v->title(), v->hint()}) {
+            SCOPED_TRACE(l->text().toStdString());
+            EXPECT_TRUE(l->isVisible());
+            EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()));
+            EXPECT_GE(l->height(), l->fontMetrics().height());
+            EXPECT_TRUE(v->rect().contains(l->geometry())) << l->geometry().x() << "," << l->geometry().width();
+        }
         const QRect screen = v->screen()->geometry();
         EXPECT_EQ(v->frameGeometry().right(), screen.right());
         EXPECT_EQ(v->frameGeometry().top(), screen.top());

@@ -46,6 +46,9 @@ public:
     explicit RestoreWindow(std::function<void()> restore);
     // Top right corner of the screen.
     void placeTopRight();
+    // The label: "TALVOR II workbench" over the hint to double-click.
+    QLabel* title() const { return m_title; }
+    QLabel* hint() const { return m_hint; }
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -53,6 +56,8 @@ protected:
 
 private:
     std::function<void()> m_restore;
+    QLabel* m_title = nullptr;
+    QLabel* m_hint = nullptr;
 };
 
 }  // namespace talvor::workbench

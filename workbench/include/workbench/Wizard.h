@@ -501,6 +501,17 @@ private:
 constexpr int kVersionMajor = 2, kVersionMinor = 0, kVersionRevision = 1;
 std::string aboutVersionLine();
 
+// Which of an experiment file's fields a mode works with: those its pages
+// ask for (File, References, Work Dir, Features).  The HMM modes take their
+// features from the models.
+struct ExperimentFields {
+    bool sourceFile = false;
+    bool references = false;
+    bool workDirectory = false;
+    bool features = false;
+};
+ExperimentFields experimentFields(int mode);
+
 // True when a file name chosen for an experiment file ends in ".cfv" in any
 // letter case.
 bool hasExperimentSuffix(const std::string& fileName);
