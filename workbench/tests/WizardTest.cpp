@@ -323,10 +323,12 @@ TEST_F(WizardFixture, NoNextStaysWithoutSayingWhy)
         w.controls.chkFeature.fill(false);
         auto next = [&] {
             const int before = w.currentPage();
-            const auto said = host.messages.size();
+            // A box or a question (an answered Cancel keeps the page too).
+            const auto said = host.messages.size() + host.questions.size();
             w.cmdNext_Click();
             if (w.currentPage() == before) {
-                EXPECT_GT(host.messages.size(), said) << "Next kept page " << before << " silently";
+                EXPECT_GT(host.messages.size() + host.questions.size(), said)
+                    << "Next kept page " << before << " silently";
                 ++refusals;
                 return false;
             }
