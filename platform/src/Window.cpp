@@ -172,11 +172,16 @@ class Receiver;
 // opens one more, its own connection idle longest is closed for it (one whose
 // peer has hung up first); when all of its own are busy, the new one is
 // refused.  The window as a whole holds at most kMaxConnectionsPerWindow;
-// when that is reached, room is made among the connections of the process
-// that holds the most, and only among those open for kConnectionGrace (a
-// client may not have written its first frame yet).  A connection closed to
-// make room never has anything unheard: no frame or part of one in Qt's buffer
-// or the kernel's, no send waiting for its answer, no reply still to go out.
+// when that is reached, room is made among the quiet connections of the
+// process that holds the most, and only among those open for
+// kConnectionGrace (a client may not have written its first frame yet).  A
+// connection closed that way never has anything unheard: no frame or part of
+// one in Qt's buffer or the kernel's, no send waiting for its answer, no reply
+// still to go out.
+// A process that holds none of the window's connections is never refused:
+// when no quiet connection may be closed for it, the process that holds the
+// most gives up one whatever it is doing (closeForNewcomer), so that no number
+// of processes holding theirs busy keeps another process out.
 constexpr int kMaxConnectionsPerProcess = 8;
 constexpr int kMaxConnectionsPerWindow = 64;
 constexpr auto kConnectionGrace = std::chrono::milliseconds(1000);
@@ -260,8 +265,6 @@ public:
             return;
         }
         if (!makeRoom(pid)) {
-            qCDebug(lcWindows, "window %u: refused a connection of process %d: its connections are all in use",
-                    unsigned(m_window), int(pid));
             ::close(fd);
             return;
         }
@@ -353,16 +356,21 @@ private:
             m_sweep->stop();
     }
 
-    // Makes room for one more connection of process pid; false when none can
-    // be made (see the limits above).
+    // Makes room for one more connection of process pid; false (the reason in
+    // the debug log) when none can be made (see the limits above).
     bool makeRoom(pid_t pid)
     {
         std::map<pid_t, int> held;
         for (const auto& c : m_open)
             ++held[c->pid];
         const int own = held[pid];
-        if (own >= kMaxConnectionsPerProcess)
-            return closeOneOf(pid, false);
+        if (own >= kMaxConnectionsPerProcess) {
+            if (closeOneOf(pid, false))
+                return true;
+            qCDebug(lcWindows, "window %u: refused a connection of process %d: its connections are all in use",
+                    unsigned(m_window), int(pid));
+            return false;
+        }
         if (int(m_open.size()) < kMaxConnectionsPerWindow)
             return true;
         // The process that holds the most gives way first; one that holds no
@@ -375,7 +383,39 @@ private:
         for (const auto& [n, p] : byCount)
             if (closeOneOf(p, true))
                 return true;
-        return own > 0 && closeOneOf(pid, false);
+        if (own == 0 && !byCount.empty())
+            return closeForNewcomer(held, byCount.front().first, pid);
+        if (closeOneOf(pid, false))
+            return true;
+        qCDebug(lcWindows,
+                "window %u: refused a connection of process %d, which holds %d: all %d connections of the window "
+                "are in use",
+                unsigned(m_window), int(pid), own, kMaxConnectionsPerWindow);
+        return false;
+    }
+
+    // Closes, for process `newcomer` that holds none, a connection of the
+    // process holding the most (`most` of them; of any of them when several
+    // hold that many) whatever it is doing, busy or new: one whose peer has
+    // hung up, else the one idle longest.  Called when the window is full and
+    // no quiet connection may be closed; there is always one to close.
+    bool closeForNewcomer(const std::map<pid_t, int>& held, int most, pid_t newcomer)
+    {
+        std::shared_ptr<Inbound> best;
+        bool bestGone = false;
+        for (const auto& c : m_open) {
+            if (!c->socket || held.at(c->pid) != most)
+                continue;
+            const bool gone = peerClosed(c->socket);
+            if (!best || (gone && !bestGone) || (gone == bestGone && c->lastFrame < best->lastFrame)) {
+                best = c;
+                bestGone = gone;
+            }
+        }
+        if (!best)
+            return false;
+        drop(best, "room for process " + std::to_string(newcomer) + ", which held none, in a full window");
+        return true;
     }
 
     // Closes the quiet connection of process pid best lost: one whose peer

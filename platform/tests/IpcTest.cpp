@@ -1,8 +1,10 @@
 // Windows and messages between processes, with platform_test_peer as the other side.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,10 +17,12 @@
 #include <QSysInfo>
 #include <array>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <fstream>
 #include <thread>
 
@@ -783,4 +787,347 @@ TEST(Ipc, RepliesLeftUnreadPastALimitCloseThatConnection)
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [&](const std::string& l) { return l.rfind(expected, 0) == 0 && l.find("replies unread") != std::string::npos; }),
               1);
+}
+
+namespace {
+
+// A query whether the window of `caption` listens here, as it crosses a connection.
+std::array<char, 48> queryFrame(const std::string& caption, std::uint32_t seq)
+{
+    std::array<char, 48> q{};
+    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(caption), QCryptographicHash::Sha256);
+    const std::uint32_t magic = 0x574C4154;
+    const std::uint16_t version = 1, kind = 1;
+    std::memcpy(q.data(), &magic, 4);
+    std::memcpy(q.data() + 4, &version, 2);
+    std::memcpy(q.data() + 6, &kind, 2);
+    std::memcpy(q.data() + 8, &seq, 4);
+    std::memcpy(q.data() + 36, digest.constData(), 8);  // the caption looked for
+    return q;
+}
+
+long nowMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Waits for the window's answer to query seq (system calls only): 1 when it
+// came and names window `target`; 0 when the connection ended without it;
+// -1 when nothing came for ms.
+int answerOf(int fd, std::uint32_t seq, WindowHandle target, int ms)
+{
+    char a[48];
+    std::size_t got = 0;
+    const long end = nowMs() + ms;
+    while (got < sizeof a) {
+        pollfd p{fd, POLLIN, 0};
+        const long left = end - nowMs();
+        if (left <= 0 || ::poll(&p, 1, int(left)) <= 0)
+            return -1;
+        const ssize_t n = ::recv(fd, a + got, sizeof a - got, 0);
+        if (n <= 0)
+            return 0;
+        got += std::size_t(n);
+    }
+    std::uint16_t kind;
+    std::uint32_t s;
+    std::int32_t result;
+    std::memcpy(&kind, a + 6, 2);
+    std::memcpy(&s, a + 8, 4);
+    std::memcpy(&result, a + 32, 4);
+    return kind == 2 && s == seq && result == std::int32_t(target) ? 1 : 0;
+}
+
+// What the processes of a crowd tell the test, in memory shared with them.
+struct CrowdCounts {
+    std::atomic<int> stop{0};
+    std::atomic<int> probesDone{0};
+    std::atomic<int> probesAnswered{0};
+    std::atomic<int> spoken{0};  // second queries answered
+    std::atomic<int> lost{0};    // second queries written whole and never answered
+};
+
+// Processes forked from this one that crowd a window's socket with raw
+// connections.  After fork they make system calls only (this process has
+// threads) and end with _exit.
+class Crowd {
+public:
+    Crowd(const std::string& path, const std::string& caption, WindowHandle target)
+    {
+        m_counts = static_cast<CrowdCounts*>(
+            ::mmap(nullptr, sizeof(CrowdCounts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        new (m_counts) CrowdCounts;
+        m_addr.sun_family = AF_UNIX;
+        std::strncpy(m_addr.sun_path, path.c_str(), sizeof m_addr.sun_path - 1);
+        m_query = queryFrame(caption, 0);
+        m_target = target;
+    }
+    ~Crowd()
+    {
+        stopAll();
+        ::munmap(m_counts, sizeof(CrowdCounts));
+    }
+    CrowdCounts& counts() { return *m_counts; }
+
+    // A process that holds 8 connections, each with half a frame sent, and
+    // opens each again as the window closes it; it closes its oldest and
+    // opens a new one every 100 ms, so that none is ever a second old.
+    pid_t holder() { return start([this]() { hold(); }); }
+    // A process that, over and over, opens a connection and asks over it
+    // whether the window is there; once answered, asks again and at once
+    // opens another connection, which may close one of its own for room (the
+    // one with the question on its way must stay); then closes both.
+    pid_t speaker(int id) { return start([this, id]() { speak(id); }); }
+    // A process that asks `probes` times over a new connection, each time
+    // pausing `pauseMs` between connecting and asking.
+    pid_t probe(int probes, int pauseMs) { return start([=, this]() { ask(probes, pauseMs); }); }
+
+    void stopAll()
+    {
+        m_counts->stop = 1;
+        for (pid_t p : m_pids) {
+            ::kill(p, SIGKILL);
+            ::waitpid(p, nullptr, 0);
+        }
+        m_pids.clear();
+    }
+
+private:
+    template <class Body>
+    pid_t start(Body body)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // Nothing of this process's but the shared counts: a copy of one
+            // of its window's connections would keep it open.
+#ifdef SYS_close_range
+            if (::syscall(SYS_close_range, 3u, ~0u, 0) != 0)
+#endif
+                for (int fd = 3; fd < 4096; ++fd)
+                    ::close(fd);
+            body();
+            ::_exit(0);
+        }
+        if (pid > 0)
+            m_pids.push_back(pid);
+        return pid;
+    }
+
+    static void pause(int ms) { ::poll(nullptr, 0, ms); }
+
+    int connectOne() const
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&m_addr), sizeof m_addr) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    bool sendQuery(int fd, std::uint32_t seq) const
+    {
+        std::array<char, 48> q = m_query;
+        std::memcpy(q.data() + 8, &seq, 4);
+        return ::send(fd, q.data(), q.size(), MSG_NOSIGNAL) == ssize_t(q.size());
+    }
+
+    int answer(int fd, std::uint32_t seq, int ms) const { return answerOf(fd, seq, m_target, ms); }
+
+    void hold()
+    {
+        const char half[20] = {'T', 'A', 'L', 'W', 1, 0, 3, 0};
+        int fds[8];
+        long opened[8];
+        std::fill(std::begin(fds), std::end(fds), -1);
+        long recycle = nowMs() + 100;
+        while (!m_counts->stop.load()) {
+            const long now = nowMs();
+            for (int k = 0; k < 8; ++k)
+                if (fds[k] < 0 && (fds[k] = connectOne()) >= 0) {
+                    (void)!::send(fds[k], half, sizeof half, MSG_NOSIGNAL | MSG_DONTWAIT);
+                    opened[k] = now;
+                }
+            if (now >= recycle) {
+                int oldest = -1;
+                for (int k = 0; k < 8; ++k)
+                    if (fds[k] >= 0 && (oldest < 0 || opened[k] < opened[oldest]))
+                        oldest = k;
+                if (oldest >= 0) {
+                    ::close(fds[oldest]);
+                    fds[oldest] = -1;
+                }
+                recycle = now + 100;
+            }
+            pollfd p[8];
+            for (int k = 0; k < 8; ++k)
+                p[k] = pollfd{fds[k], POLLIN, 0};
+            if (::poll(p, 8, 10) <= 0)
+                continue;
+            for (int k = 0; k < 8; ++k) {
+                char sink[64];
+                if (fds[k] >= 0 && p[k].revents != 0 && ::recv(fds[k], sink, sizeof sink, MSG_DONTWAIT) <= 0) {
+                    ::close(fds[k]);  // closed by the window (or refused)
+                    fds[k] = -1;
+                }
+            }
+        }
+    }
+
+    void speak(int id)
+    {
+        std::uint32_t seq = std::uint32_t(id) << 20;
+        while (!m_counts->stop.load()) {
+            const int c = connectOne();
+            if (c < 0) {
+                pause(1);
+                continue;
+            }
+            // Once answered over it, the connection is one the window holds.
+            if (!sendQuery(c, ++seq) || answer(c, seq, 3000) != 1 || !sendQuery(c, ++seq)) {
+                ::close(c);
+                continue;
+            }
+            const int room = connectOne();
+            if (answer(c, seq, 5000) == 1)
+                ++m_counts->spoken;
+            else
+                ++m_counts->lost;
+            if (room >= 0) {
+                // Taken or refused: the window has seen it once this answers or ends.
+                if (sendQuery(room, ++seq))
+                    answer(room, seq, 3000);
+                ::close(room);
+            }
+            ::close(c);
+        }
+    }
+
+    void ask(int probes, int pauseMs)
+    {
+        std::uint32_t seq = 0;
+        for (int k = 0; k < probes && !m_counts->stop.load(); ++k) {
+            const int fd = connectOne();
+            if (fd >= 0) {
+                pause(pauseMs);
+                if (sendQuery(fd, ++seq) && answer(fd, seq, 5000) == 1)
+                    ++m_counts->probesAnswered;
+                ::close(fd);
+            }
+            pause(20);
+        }
+        m_counts->probesDone = 1;
+    }
+
+    CrowdCounts* m_counts = nullptr;
+    sockaddr_un m_addr{};
+    std::array<char, 48> m_query{};
+    WindowHandle m_target = 0;
+    std::vector<pid_t> m_pids;
+};
+
+}  // namespace
+
+// Processes beyond the per-process limit each hold their 8 connections busy
+// with half a frame and open them again as they go, so that the window is
+// full of connections none of which may be closed quietly.  A process that
+// holds none still gets one and has its question answered, even when it
+// takes its time to ask; and a question sent over a connection just before
+// its process opens one more (which would close a quiet one of its own) is
+// always answered, never lost with a connection closed under it.
+TEST(Ipc, ManyProcessesHoldingTheirConnectionsBusyDoNotSilenceAWindow)
+{
+    WindowLog log;
+    const std::string caption = "crowded window";
+    auto w = WindowEndpoint::create(caption, [](std::uint32_t m, std::uint32_t wp, std::int32_t l) {
+        return m == 1001 ? std::int32_t(2 * wp) + l : 0;
+    });
+    ASSERT_TRUE(w);
+    struct Row {
+        int holders;
+        int speakers;
+    };
+    for (const Row& row : {Row{8, 2}, Row{16, 3}}) {
+        SCOPED_TRACE(std::to_string(row.holders) + " processes holding 8 connections each");
+        Crowd crowd(socketOfCaption(caption), caption, w->handle());
+        for (int k = 0; k < row.holders; ++k)
+            ASSERT_GT(crowd.holder(), 0);
+        talvor::test::serveEventsFor(300);  // the window is full
+        std::vector<pid_t> speakers;
+        for (int k = 0; k < row.speakers; ++k) {
+            speakers.push_back(crowd.speaker(k + 1));
+            ASSERT_GT(speakers.back(), 0);
+        }
+        const int probes = 8;
+        const pid_t probe = crowd.probe(probes, 150);
+        ASSERT_GT(probe, 0);
+        EXPECT_TRUE(spinUntil([&]() { return crowd.counts().probesDone.load() == 1; }, 30000));
+        crowd.stopAll();
+        EXPECT_EQ(crowd.counts().probesAnswered.load(), probes);
+        EXPECT_EQ(crowd.counts().lost.load(), 0) << crowd.counts().spoken.load() << " answered";
+        EXPECT_GT(crowd.counts().spoken.load(), 0);
+        // The probe is never refused; a speaker, which holds two at most, is
+        // refused only because the window is full, never for its own.
+        const std::string refused = "refused a connection of process ";
+        std::vector<std::string> wrong;
+        for (const std::string& l : log.lines()) {
+            bool bad = l.find(refused + std::to_string(probe) + ":") != std::string::npos ||
+                       l.find(refused + std::to_string(probe) + ",") != std::string::npos;
+            for (pid_t s : speakers)
+                bad = bad || l.find(refused + std::to_string(s) + ": its connections are all in use") != std::string::npos;
+            if (bad)
+                wrong.push_back(l);
+        }
+        EXPECT_EQ(wrong.size(), 0u) << wrong.front();
+    }
+    // Once they have gone, another process reaches the window as ever.
+    Peer helper({"crowded window's helper", QString::fromStdString(caption)});
+    ASSERT_TRUE(helper.ready()) << helper.firstLine();
+    const WindowHandle helperWindow = findWindowByCaption("crowded window's helper");
+    ASSERT_NE(helperWindow, 0u);
+    EXPECT_EQ(sendMessage(helperWindow, 1012, 5, 0), 11);
+}
+
+// A process whose 8 connections to a window are all busy (each has brought
+// part of a frame) has a ninth closed unheard, and the window's log names it;
+// once one of its own is quiet, that one makes room for the next.
+TEST(Ipc, AProcessWhoseEightConnectionsAreBusyIsRefusedANinth)
+{
+    WindowLog log;
+    const std::string caption = "window of a busy process";
+    auto w = WindowEndpoint::create(caption, nullptr);
+    ASSERT_TRUE(w);
+    const std::string path = socketOfCaption(caption);
+    std::vector<int> busy;
+    for (int k = 0; k < 8; ++k) {
+        busy.push_back(connectQuietly(path));
+        ASSERT_GE(busy.back(), 0);
+        ASSERT_EQ(::send(busy.back(), queryFrame(caption, 100 + k).data(), 20, MSG_NOSIGNAL), 20);
+    }
+    const auto ask = [&](std::uint32_t seq) {
+        const int fd = connectQuietly(path);
+        const auto q = queryFrame(caption, seq);
+        const bool sent = fd >= 0 && ::send(fd, q.data(), q.size(), MSG_NOSIGNAL) == ssize_t(q.size());
+        const int r = sent ? answerOf(fd, seq, w->handle(), 5000) : 0;
+        if (fd >= 0)
+            ::close(fd);
+        return r;
+    };
+    EXPECT_EQ(ask(1), 0);
+    const std::string refused = "talvor.windows: window " + std::to_string(w->handle()) +
+                                ": refused a connection of process " + std::to_string(::getpid()) +
+                                ": its connections are all in use";
+    const auto lines = log.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), refused), lines.end());
+
+    // The rest of the first one's frame: it is answered, and then quiet.
+    ASSERT_EQ(::send(busy[0], queryFrame(caption, 100).data() + 20, 28, MSG_NOSIGNAL), 28);
+    ASSERT_EQ(answerOf(busy[0], 100, w->handle(), 5000), 1);
+    EXPECT_EQ(ask(2), 1);
+    char c;
+    EXPECT_EQ(::recv(busy[0], &c, 1, 0), 0);  // closed for the new one
+    for (int fd : busy)
+        ::close(fd);
 }
