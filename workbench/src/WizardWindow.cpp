@@ -1,5 +1,7 @@
 #include "workbench/WizardWindow.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -21,9 +23,13 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
+#include <QWindow>
 
 #include "platform/Dialogs.h"
 #include "workbench/SmallWindows.h"
@@ -59,7 +65,60 @@ protected:
 private:
     std::function<void()> m_onClick;
 };
+
+// A page of the tab control in a scroll area.  It asks for the room the page
+// asks for, so where the window has that room the page shows whole, as laid
+// out; where the screen keeps the window smaller, the page scrolls.
+class PageScroller : public QScrollArea {
+public:
+    explicit PageScroller(QWidget* page)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setWidget(page);
+        // The tab control's page background shows through, as without it.
+        viewport()->setAutoFillBackground(false);
+        page->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override { return widget()->sizeHint().expandedTo(widget()->minimumSizeHint()); }
+    QSize minimumSizeHint() const override { return widget()->minimumSizeHint(); }
+};
+
+// The smallest the wizard is made where the screen has room for it.
+constexpr QSize kLeastSize(760, 560);
 }  // namespace
+
+// Fits the window again once the window system has put its frame around the
+// shown window (its size is guessed before): the first show, move or resize
+// with a frame known.
+class WizardWindow::FramedPlacement : public QObject {
+public:
+    FramedPlacement(QWidget* window, std::function<void()> place)
+        : QObject(window), m_window(window), m_place(std::move(place))
+    {
+        window->installEventFilter(this);
+    }
+    void expectFrame() { m_pending = true; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type t = event->type();
+        if (m_pending && watched == m_window && (t == QEvent::Show || t == QEvent::Move || t == QEvent::Resize)
+            && m_window->isVisible() && m_window->windowHandle()
+            && !m_window->windowHandle()->frameMargins().isNull()) {
+            m_pending = false;
+            // Not inside the window system's own move or resize.
+            QTimer::singleShot(0, this, [this] { m_place(); });
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    std::function<void()> m_place;
+    bool m_pending = false;
+};
 
 namespace {
 
@@ -126,16 +185,12 @@ WizardWindow::WizardWindow(ExternalPrograms& programs, ModuleState& state, QWidg
 
     m_tabs = new QTabWidget;
     m_tabs->setUsesScrollButtons(false);
-    m_tabs->addTab(buildBeginPage(), pageCaption(0));
-    m_tabs->addTab(buildVocabularyPage(), pageCaption(1));
-    m_tabs->addTab(buildNewVocabularyPage(), pageCaption(2));
-    m_tabs->addTab(buildFilePage(), pageCaption(3));
-    m_tabs->addTab(buildReferencesPage(), pageCaption(4));
-    m_tabs->addTab(buildWorkDirPage(), pageCaption(5));
-    m_tabs->addTab(buildFeaturesPage(), pageCaption(6));
-    m_tabs->addTab(buildDataPage(), pageCaption(7));
-    m_tabs->addTab(buildOtherPage(), pageCaption(8));
-    m_tabs->addTab(buildEndPage(), pageCaption(9));
+    QWidget* const pages[kPageCount] = {
+        buildBeginPage(),   buildVocabularyPage(), buildNewVocabularyPage(), buildFilePage(),  buildReferencesPage(),
+        buildWorkDirPage(), buildFeaturesPage(),   buildDataPage(),          buildOtherPage(), buildEndPage(),
+    };
+    for (int p = 0; p < kPageCount; ++p)
+        m_tabs->addTab(new PageScroller(pages[p]), pageCaption(p));
 
     m_next = new QPushButton(tr("&Next"));
     m_previous = new QPushButton(tr("&Begin again"));
@@ -178,9 +233,10 @@ WizardWindow::WizardWindow(ExternalPrograms& programs, ModuleState& state, QWidg
     // Enter presses Next; Exit is reached by a click only, so focus leaving a
     // button that turns off never lands on it (Space would end the program).
     m_exit->setFocusPolicy(Qt::ClickFocus);
-    setMinimumSize(minimumSizeHint().expandedTo(QSize(760, 560)));
+    setMinimumSize(minimumSizeHint().expandedTo(kLeastSize));
     refresh();
     resize(sizeHint().expandedTo(QSize(860, 640)));
+    m_placement = new FramedPlacement(this, [this] { CenterForm(); });
 }
 
 WizardWindow::~WizardWindow() = default;
@@ -976,21 +1032,57 @@ void WizardWindow::refresh()
     m_refreshing = false;
 }
 
+QSize WizardWindow::frameBorder() const
+{
+    const qreal ratio = screen() ? screen()->devicePixelRatio() : 1.0;
+    // At a fractional scale the frame's widths, the window's size and the
+    // screen's are each rounded to whole pixels: two pixels more each way
+    // keep the frame inside the screen all the same.
+    const QSize rounding = ratio == std::floor(ratio) ? QSize(0, 0) : QSize(2, 2);
+    // Known once the window system has framed the shown window.
+    if (const QWindow* w = windowHandle(); w && isVisible()) {
+        const QMargins m = w->frameMargins();
+        if (!m.isNull())
+            return QSize(m.left() + m.right(), m.top() + m.bottom()) + rounding;
+    }
+    // Before that, a frame as window managers draw it: a title bar and thin
+    // borders, in the screen's own pixels.
+    constexpr int kTitleBar = 32, kBorder = 4;
+    return QSize(qCeil(2 * kBorder / ratio), qCeil((kTitleBar + kBorder) / ratio)) + rounding;
+}
+
+void WizardWindow::fitMinimumTo(const QSize& room)
+{
+    m_tabs->setElideMode(Qt::ElideNone);
+    layout()->invalidate();
+    const QSize least = minimumSizeHint().expandedTo(kLeastSize);
+    // Where the whole window does not fit, the tab captions are shortened as
+    // far as it takes to keep every tab in view (the pages scroll).
+    const bool fits = least.width() <= room.width() && least.height() <= room.height();
+    m_tabs->setElideMode(fits ? Qt::ElideNone : Qt::ElideRight);
+    setMinimumSize(least.boundedTo(room));
+}
+
 void WizardWindow::CenterForm()
 {
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    // Within the screen's free area (no panel covers it), never partly off it.
+    // Within the screen's free area (no panel covers it), frame included:
+    // where the window is larger it is made smaller, its pages scrolling
+    // where they must.
     const QRect area = screen->availableGeometry();
-    const QSize frame = frameGeometry().size(), inner = size();
-    const QSize border = frame - inner;
-    if (frame.width() > area.width() || frame.height() > area.height())
-        resize(inner.boundedTo(area.size() - border));
-    const QSize size = frameGeometry().size();
+    const QSize border = frameBorder();
+    const QSize room = (area.size() - border).expandedTo(QSize(1, 1));
+    fitMinimumTo(room);
+    resize(size().boundedTo(room).expandedTo(minimumSize()));
+    const QSize size = this->size() + border;
     const float left = float(area.width() - size.width()) / 2.0f;
     const float top = float(area.height() - size.height()) / 2.0f;
     move(area.x() + std::max(0, int(left)), area.y() + std::max(0, int(top)));
+    // Placed again with the real frame once the window system has drawn it.
+    if (!isVisible() || !windowHandle() || windowHandle()->frameMargins().isNull())
+        m_placement->expectFrame();
 }
 
 void WizardWindow::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,8 @@
 // Renders every wizard page into a PNG, the way a user reaches it, on a small
-// data tree made in a temporary folder.  Usage: workbench_render_pages OUTDIR
+// data tree made in a temporary folder.
+// Usage: workbench_render_pages OUTDIR [WIDTHxHEIGHT]
+// With a screen size the window is fitted to an offscreen screen of that many
+// pixels, as the program does at its start (QT_SCALE_FACTOR scales it).
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -10,6 +13,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "common/StatwalkConfig.h"
 #include "platform/Dialogs.h"
@@ -42,11 +47,35 @@ void put(const std::filesystem::path& p, const std::string& bytes)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTDIR [WIDTHxHEIGHT]\n", argv[0]);
         return 2;
     }
+    // The screen, when one is asked for: the platform named on the command
+    // line wins over QT_QPA_PLATFORM.
+    int screenWidth = 0, screenHeight = 0;
+    if (argc > 2
+        && (std::sscanf(argv[2], "%dx%d", &screenWidth, &screenHeight) != 2 || screenWidth <= 0 || screenHeight <= 0)) {
+        std::fprintf(stderr, "usage: %s OUTDIR [WIDTHxHEIGHT]\n", argv[0]);
+        return 2;
+    }
+    talvor::test::TempDir screenDir;
+    std::string platformArg = "offscreen:configfile=" + screenDir.path() + "/screen.json";
+    char platformOption[] = "-platform";
+    // The program's arguments but the screen size.
+    std::vector<char*> args(argv, argv + argc);
+    if (argc > 2)
+        args.erase(args.begin() + 2);
+    if (screenWidth > 0) {
+        put(screenDir.path() + "/screen.json", "{ \"screens\": [ { \"name\": \"render\", \"width\": "
+                                                   + std::to_string(screenWidth) + ", \"height\": "
+                                                   + std::to_string(screenHeight) + " } ] }\n");
+        args.push_back(platformOption);
+        args.push_back(platformArg.data());
+    }
+    int count = int(args.size());
+    args.push_back(nullptr);
+    QApplication app(count, args.data());
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
 
@@ -91,6 +120,8 @@ int main(int argc, char** argv)
     // dialog is cancelled) instead of waiting for a user.
     platform::ScopedScriptedDialogs dialogs;
     WizardWindow window(programs, state);
+    if (screenWidth > 0)
+        window.CenterForm();
     window.show();
     Wizard& w = window.wizard();
 

@@ -407,28 +407,21 @@ TEST_F(WindowFixture, StartsOnTheFirstPageInTheMiddleOfTheScreen)
     EXPECT_EQ(window->tabs()->currentIndex(), PageBegin);
     for (int p = 0; p < kPageCount; ++p)
         EXPECT_EQ(window->tabs()->isTabEnabled(p), p == 0) << p;
-    // Centred in the screen's free area where the window fits; where it does
-    // not, as large as the area allows (never below its minimum size) and
-    // starting at the area's edge, never partly off the screen on that side.
+    // Centred in the screen's free area, frame included, from wherever it
+    // was; its size is kept where it fits there, else it is made as large as
+    // the area allows (the test platform's screen is smaller than the window).
     const QRect area = window->screen()->availableGeometry();
     for (const QPoint start : {QPoint(0, 0), QPoint(-300, -200), QPoint(area.right() - 10, area.bottom() - 10)}) {
         const QSize size = window->size();
         window->move(start);
         window->CenterForm();
         const QRect frame = window->frameGeometry();
-        const bool fitsWide = frame.width() <= area.width(), fitsHigh = frame.height() <= area.height();
-        if (fitsWide)
-            EXPECT_NEAR(frame.center().x(), area.center().x(), 1);
-        else
-            EXPECT_EQ(frame.left(), area.left());
-        if (fitsHigh)
-            EXPECT_NEAR(frame.center().y(), area.center().y(), 1);
-        else
-            EXPECT_EQ(frame.top(), area.top());
+        EXPECT_TRUE(area.contains(frame));
+        EXPECT_NEAR(frame.center().x(), area.center().x(), 1);
+        EXPECT_NEAR(frame.center().y(), area.center().y(), 1);
         EXPECT_GE(window->width(), window->minimumWidth());
         EXPECT_GE(window->height(), window->minimumHeight());
-        if (fitsWide && fitsHigh && size.width() <= area.width() && size.height() <= area.height())
-            EXPECT_EQ(window->size(), size);
+        EXPECT_EQ(window->size(), size.boundedTo(area.size() - (frame.size() - window->size())));
     }
 }
 

@@ -43,7 +43,10 @@ public:
 
     // Shows the model again (after every event).
     void refresh();
-    // Moves the window to the middle of the screen, its size unchanged.
+    // Moves the window to the middle of the screen's free area, its size
+    // unchanged where it fits there, frame included; where it does not, it is
+    // made as large as the area allows and its pages scroll.  Done again once
+    // the window system has framed the shown window.
     void CenterForm();
 
     // What ending the program does (default: close every window and leave
@@ -111,6 +114,11 @@ private:
     QWidget* buildOtherPage();
     QWidget* buildEndPage();
     QLabel* prompt(int index);
+    // The window frame's width and height: as the window system drew it, or
+    // a guess before the window is shown.
+    QSize frameBorder() const;
+    // The window's least size: what its pages need, at most `room`.
+    void fitMinimumTo(const QSize& room);
     QString promptDisplay(int index) const;
     // Reads the help-caption file again and shows its texts.
     void reloadHelp();
@@ -137,6 +145,8 @@ private:
     QPushButton* m_exit = nullptr;
     QPlainTextEdit* m_report = nullptr;
     QTimer* m_watch = nullptr;
+    class FramedPlacement;
+    FramedPlacement* m_placement = nullptr;  // places the window again once it has its frame
 
     // Page 0
     std::array<QRadioButton*, kModeCount> m_modes{};
