@@ -74,11 +74,13 @@ protected:
         if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
             auto* w = static_cast<QWidget*>(watched);
             if (w->isWindow() && waitsForFront(w) && !m_handOverQueued) {
-                // After the activation has been carried out, not inside it.
+                // After the activation has been carried out, not inside it,
+                // and only while the waiting window is still the active one.
                 m_handOverQueued = true;
-                QTimer::singleShot(0, this, [this] {
+                QTimer::singleShot(0, this, [this, waiting = QPointer<QWidget>(w)] {
                     m_handOverQueued = false;
-                    activateFrontModalWindow();
+                    if (waiting && QApplication::activeWindow() == waiting && waitsForFront(waiting))
+                        activateFrontModalWindow();
                 });
             }
         }
