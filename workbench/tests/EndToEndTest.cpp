@@ -348,6 +348,27 @@ bool becomesActive(QWidget* w)
     return serveEventsUntil([&] { return QApplication::activeWindow() == w; }, 3000);
 }
 
+// Activates a window and waits until it has been activated (whatever comes
+// of it afterwards): activation reaches a window through the event loop.
+struct Activation : QObject {
+    bool seen = false;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowActivate)
+            seen = true;
+        return false;
+    }
+    bool of(QWidget* w)
+    {
+        seen = false;
+        w->installEventFilter(this);
+        w->activateWindow();
+        const bool ok = serveEventsUntil([&] { return seen; }, 3000);
+        w->removeEventFilter(this);
+        return ok;
+    }
+};
+
 TEST_F(EndToEnd, TheAnalyserStaysInFrontOfTheWizardWithTheFocus)
 {
     auto& wavescope = static_cast<UscWavescope&>(*real.wavescope);
@@ -475,8 +496,10 @@ TEST_F(EndToEnd, TheAnalyserWaitingForItsComparerHandsItTheFocus)
             belongsToAnalyser = comparer->windowHandle() &&
                                 comparer->windowHandle()->transientParent() == analyser->windowHandle();
             for (QWidget* brought : {analyser, static_cast<QWidget*>(window.get())}) {
-                brought->activateWindow();
-                if (!becomesActive(comparer))
+                Activation activation;
+                if (!activation.of(brought))
+                    failures.push_back(brought->windowTitle().toStdString() + " never became active");
+                else if (!becomesActive(comparer))
                     failures.push_back(brought->windowTitle().toStdString() + " brought in front: active is " +
                                        activeTitle());
             }
