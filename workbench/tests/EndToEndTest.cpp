@@ -60,6 +60,39 @@ std::string fileText(const std::string& path)
     return text;
 }
 
+// The active window, by its title, for the failure messages.
+std::string activeTitle()
+{
+    QWidget* a = QApplication::activeWindow();
+    return a ? a->windowTitle().toStdString() : std::string("none");
+}
+
+bool becomesActive(QWidget* w)
+{
+    return serveEventsUntil([&] { return QApplication::activeWindow() == w; }, 3000);
+}
+
+// Activates a window and waits until it has been activated (whatever comes
+// of it afterwards): activation reaches a window through the event loop.
+struct Activation : QObject {
+    bool seen = false;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowActivate)
+            seen = true;
+        return false;
+    }
+    bool of(QWidget* w)
+    {
+        seen = false;
+        w->installEventFilter(this);
+        w->activateWindow();
+        const bool ok = serveEventsUntil([&] { return seen; }, 3000);
+        w->removeEventFilter(this);
+        return ok;
+    }
+};
+
 class EndToEnd : public talvor::workbench::test::RegisteredWindowFixture {
 protected:
     // The program's own controls; a fake stands in for one whose library is
@@ -284,9 +317,13 @@ TEST_F(EndToEnd, HiddenRecogniserComesBackThroughTheRestoreWindow)
     EXPECT_EQ(w().currentPage(), PageBegin);
 
     // Closing it brings back the wizard and, modally, the analyser's window.
-    bool analyserShown = false;
+    bool analyserShown = false, inFront = false;
     whenAnalyserRuns([&] {
         analyserShown = true;
+        // Over the wizard that came back with it, with the focus.
+        QWidget* analyser = wavescope.window();
+        inFront = analyser->windowHandle() && analyser->windowHandle()->transientParent() == window->windowHandle() &&
+                  becomesActive(analyser);
         p.cmdStop_Click();
         serveEventsUntil([&] { return !p.listening(); }, 15000);
         dialogs.answers = {platform::DialogAnswer::Yes};
@@ -294,6 +331,7 @@ TEST_F(EndToEnd, HiddenRecogniserComesBackThroughTheRestoreWindow)
     });
     window->restoreWindow()->close();
     EXPECT_TRUE(analyserShown);
+    EXPECT_TRUE(inFront) << activeTitle();
     EXPECT_FALSE(window->restoreWindow()->isVisible());
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(p.listening());
@@ -335,39 +373,6 @@ TEST_F(EndToEnd, ClosingTheWizardWhileTheAnalyserIsOpenIsRefusedAndLeavingTheAna
     GTEST_SKIP() << "the analyser is not part of this build";
 #endif
 }
-
-// The active window, by its title, for the failure messages.
-std::string activeTitle()
-{
-    QWidget* a = QApplication::activeWindow();
-    return a ? a->windowTitle().toStdString() : std::string("none");
-}
-
-bool becomesActive(QWidget* w)
-{
-    return serveEventsUntil([&] { return QApplication::activeWindow() == w; }, 3000);
-}
-
-// Activates a window and waits until it has been activated (whatever comes
-// of it afterwards): activation reaches a window through the event loop.
-struct Activation : QObject {
-    bool seen = false;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::WindowActivate)
-            seen = true;
-        return false;
-    }
-    bool of(QWidget* w)
-    {
-        seen = false;
-        w->installEventFilter(this);
-        w->activateWindow();
-        const bool ok = serveEventsUntil([&] { return seen; }, 3000);
-        w->removeEventFilter(this);
-        return ok;
-    }
-};
 
 TEST_F(EndToEnd, TheAnalyserStaysInFrontOfTheWizardWithTheFocus)
 {
