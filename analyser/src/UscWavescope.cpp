@@ -3,10 +3,13 @@
 #include "ProfilerWindow.h"
 #include "analyser/PlatformRunTimeOutput.h"
 #include "analyser/Profiler.h"
+#include "platform/ModalWindows.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <optional>
 
 namespace talvor {
 
@@ -84,6 +87,11 @@ ControlResult UscWavescope::ShowWavescope(std::int32_t modal)
         m_window->raiseAndRepaint();
         return ControlResult::success();
     }
+    // A modal window belongs to the window it opens over: that one never
+    // comes in front of it.
+    std::optional<platform::ModalWindow> owned;
+    if (modal == 1)
+        owned.emplace(m_window.get());
     p.setShown(true);
     if (modal == 1 && p.windowShown) {
         QEventLoop loop;

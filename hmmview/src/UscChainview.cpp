@@ -3,6 +3,9 @@
 #include <QEventLoop>
 
 #include "hmmview/ChainviewWindow.h"
+#include "platform/ModalWindows.h"
+
+#include <optional>
 
 namespace talvor::hmmview {
 
@@ -43,6 +46,11 @@ ControlResult UscChainview::ShowChainview(std::int32_t modal)
         w.activateWindow();
         return ControlResult::success();
     }
+    // Shown modally, it belongs to the window it opens over, which never
+    // comes in front of it.
+    std::optional<platform::ModalWindow> owned;
+    if (modal == 1)
+        owned.emplace(&w);
     w.show();
     w.raise();
     if (modal == 1) {

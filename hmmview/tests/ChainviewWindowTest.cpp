@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include "ViewerFixture.h"
 #include "common/FileNames.h"
@@ -23,6 +24,7 @@
 #include "hmmview/UscChainview.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
+#include "platform/ModalWindows.h"
 
 namespace talvor::hmmview {
 namespace {
@@ -155,6 +157,28 @@ TEST_F(WindowTest, ModalShowReturnsWhenTheWindowHides)
     EXPECT_TRUE(visibleInside);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.windowTitle(), "Chainview in mode: HMM Matching");
+}
+
+TEST_F(WindowTest, AModalShowBelongsToTheWindowItOpensOver)
+{
+    // The window that opened it (the analyser, or the wizard in mode 11)
+    // never comes in front of it, and hands the focus on to it.
+    QWidget opener;
+    opener.show();
+    platform::setMainWindow(&opener);
+    ASSERT_TRUE(chainview.LoadMode(4, folder.voc, "", folder.rec, folder.work));
+    ChainviewWindow& w = chainview.window();
+    bool inFront = false, belongs = false;
+    QTimer::singleShot(20, &w, [&] {
+        inFront = platform::frontModalWindow() == &w;
+        belongs = w.windowHandle() && w.windowHandle()->transientParent() == opener.windowHandle();
+        w.returnButton()->click();
+    });
+    EXPECT_TRUE(chainview.ShowChainview(1));
+    platform::setMainWindow(nullptr);
+    EXPECT_TRUE(inFront);
+    EXPECT_TRUE(belongs);
+    EXPECT_EQ(platform::frontModalWindow(), nullptr);
 }
 
 TEST_F(WindowTest, CloseBoxInModeElevenAsksFirst)

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "common/FileNames.h"
+#include "platform/ModalWindows.h"
 #include "timewarp/DtwDialogWindows.h"
 #include "timewarp/DtwSession.h"
 #include "timewarp/FrmDtw.h"
@@ -114,6 +115,8 @@ ControlResult UscDtw::ShowDTW(std::int32_t modal)
     }
     QEventLoop loop;
     m_modalLoop = &loop;
+    // It belongs to the window it opens over, which never comes in front of it.
+    platform::ModalWindow owned(&w);
     w.show();
     w.raise();
     loop.exec();

@@ -32,6 +32,7 @@
 #include <QWindow>
 
 #include "platform/Dialogs.h"
+#include "platform/ModalWindows.h"
 #include "workbench/SmallWindows.h"
 
 namespace talvor::workbench {
@@ -173,6 +174,8 @@ WizardWindow::WizardWindow(ExternalPrograms& programs, ModuleState& state, QWidg
     : QWidget(parent), m_wizard(std::make_unique<Wizard>(*this, programs, state))
 {
     setWindowTitle(kDesignCaption);
+    // The windows of a mode belong to the wizard: it never comes in front of them.
+    platform::setMainWindow(this);
     m_endProgram = [this] {
         m_ending = true;
         QApplication::closeAllWindows();
@@ -1131,6 +1134,9 @@ void WizardWindow::showWindow()
 {
     show();
     raise();
+    // Back while a mode's window is open (an external program ended, hidden
+    // listening was brought back): that window stays in front, with the focus.
+    platform::activateFrontModalWindow();
 }
 
 void WizardWindow::hideWindow()

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QWindow>
 #include <cstdlib>
 #include <functional>
 
@@ -24,6 +25,7 @@
 #include "common/DataTree.h"
 #include "common/FileNames.h"
 #include "common/StatwalkConfig.h"
+#include "platform/ModalWindows.h"
 #include "platform/Window.h"
 #include "workbench/HostedControls.h"
 #include "workbench/SmallWindows.h"
@@ -34,6 +36,7 @@
 #include "analyser/UscWavescope.h"
 #endif
 #ifdef TALVOR_HOST_TIMEWARP
+#include "timewarp/FrmDtw.h"
 #include "timewarp/UscDtw.h"
 #endif
 
@@ -56,6 +59,39 @@ std::string fileText(const std::string& path)
     readFileWhole(path, &text);
     return text;
 }
+
+// The active window, by its title, for the failure messages.
+std::string activeTitle()
+{
+    QWidget* a = QApplication::activeWindow();
+    return a ? a->windowTitle().toStdString() : std::string("none");
+}
+
+bool becomesActive(QWidget* w)
+{
+    return serveEventsUntil([&] { return QApplication::activeWindow() == w; }, 3000);
+}
+
+// Activates a window and waits until it has been activated (whatever comes
+// of it afterwards): activation reaches a window through the event loop.
+struct Activation : QObject {
+    bool seen = false;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowActivate)
+            seen = true;
+        return false;
+    }
+    bool of(QWidget* w)
+    {
+        seen = false;
+        w->installEventFilter(this);
+        w->activateWindow();
+        const bool ok = serveEventsUntil([&] { return seen; }, 3000);
+        w->removeEventFilter(this);
+        return ok;
+    }
+};
 
 class EndToEnd : public talvor::workbench::test::RegisteredWindowFixture {
 protected:
@@ -281,9 +317,13 @@ TEST_F(EndToEnd, HiddenRecogniserComesBackThroughTheRestoreWindow)
     EXPECT_EQ(w().currentPage(), PageBegin);
 
     // Closing it brings back the wizard and, modally, the analyser's window.
-    bool analyserShown = false;
+    bool analyserShown = false, inFront = false;
     whenAnalyserRuns([&] {
         analyserShown = true;
+        // Over the wizard that came back with it, with the focus.
+        QWidget* analyser = wavescope.window();
+        inFront = analyser->windowHandle() && analyser->windowHandle()->transientParent() == window->windowHandle() &&
+                  becomesActive(analyser);
         p.cmdStop_Click();
         serveEventsUntil([&] { return !p.listening(); }, 15000);
         dialogs.answers = {platform::DialogAnswer::Yes};
@@ -291,6 +331,7 @@ TEST_F(EndToEnd, HiddenRecogniserComesBackThroughTheRestoreWindow)
     });
     window->restoreWindow()->close();
     EXPECT_TRUE(analyserShown);
+    EXPECT_TRUE(inFront) << activeTitle();
     EXPECT_FALSE(window->restoreWindow()->isVisible());
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(p.listening());
@@ -331,6 +372,155 @@ TEST_F(EndToEnd, ClosingTheWizardWhileTheAnalyserIsOpenIsRefusedAndLeavingTheAna
 #else
     GTEST_SKIP() << "the analyser is not part of this build";
 #endif
+}
+
+TEST_F(EndToEnd, TheAnalyserStaysInFrontOfTheWizardWithTheFocus)
+{
+    auto& wavescope = static_cast<UscWavescope&>(*real.wavescope);
+    analyser::Profiler& p = wavescope.profiler();
+    // Signal Exploring of the first recording of digits.
+    window->modeOption(ModeSignalExploring)->click();
+    next();
+    next();
+    next();
+    ASSERT_EQ(w().currentPage(), PageEnd) << messages();
+    bool belongsToWizard = false, firstActive = false;
+    std::vector<std::string> failures;
+    whenAnalyserRuns([&] {
+        QWidget* analyser = wavescope.window();
+        belongsToWizard = analyser->windowType() == Qt::Dialog && analyser->windowHandle() &&
+                          analyser->windowHandle()->transientParent() == window->windowHandle();
+        firstActive = becomesActive(analyser);
+        // What brings the greyed wizard back while the analyser is open.
+        QWidget program;  // the window of another program, which had the focus
+        program.setWindowTitle("another program");
+        program.show();
+        const std::pair<const char*, std::function<void()>> ways[] = {
+            {"a click on the wizard", [&] { window->activateWindow(); }},
+            {"the external program's key that shows the wizard", [&] { w().Form_KeyDown(KeyShowAndRestoreCaption); }},
+            {"the watch timer, the external program's window gone", [&] { w().tmpMarkov_Timer(); }},
+        };
+        for (const auto& [what, act] : ways) {
+            program.activateWindow();
+            if (!becomesActive(&program)) {
+                failures.push_back(std::string(what) + ": the stand-in never became active");
+                continue;
+            }
+            act();
+            if (!becomesActive(analyser))
+                failures.push_back(std::string(what) + ": active is " + activeTitle());
+        }
+        dialogs.answers = {platform::DialogAnswer::Yes};
+        p.Exitus();
+    });
+    next();
+    EXPECT_TRUE(belongsToWizard);
+    EXPECT_TRUE(firstActive) << activeTitle();
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    EXPECT_EQ(w().currentPage(), PageBegin);
+}
+
+TEST_F(EndToEnd, AnAnalyserDestroyedFromOutsideEndsItsModalShowAsItsCloseDoes)
+{
+    auto& wavescope = static_cast<UscWavescope&>(*real.wavescope);
+    analyser::Profiler& p = wavescope.profiler();
+    window->modeOption(ModeSignalExploring)->click();
+    next();
+    next();
+    next();
+    ASSERT_EQ(w().currentPage(), PageEnd) << messages();
+    bool keptAfterNo = false, endedAfterYes = false, wizardBusyInside = false;
+    std::vector<std::string> asked;
+    whenAnalyserRuns([&] {
+        QWidget* analyser = wavescope.window();
+        wizardBusyInside = w().busy() && !window->nextButton()->isEnabled();
+        // Its window is gone; it asks as its close box asks.  No: it stays.
+        dialogs.answers = {platform::DialogAnswer::No};
+        platform::windowDestroyedFromOutside(analyser);
+        keptAfterNo = analyser->isVisible() && wavescope.inModalShow() && p.windowShown;
+        // Yes: the modal show ends and the wizard is free again.
+        QTimer::singleShot(0, [&, analyser] {
+            dialogs.answers = {platform::DialogAnswer::Yes};
+            platform::windowDestroyedFromOutside(analyser);
+            endedAfterYes = !analyser->isVisible() && !p.windowShown;
+            for (const auto& d : dialogs.shown)
+                asked.push_back(d.text);
+            if (wavescope.inModalShow()) {  // no hang when it did not end
+                dialogs.answers = {platform::DialogAnswer::Yes};
+                p.Exitus();
+            }
+        });
+    });
+    next();
+    EXPECT_TRUE(wizardBusyInside);
+    EXPECT_TRUE(keptAfterNo);
+    EXPECT_TRUE(endedAfterYes);
+    EXPECT_EQ(asked, (std::vector<std::string>{"Do you want to exit Wavescope ?", "Do you want to exit Wavescope ?"}));
+    EXPECT_FALSE(wavescope.inModalShow());
+    EXPECT_FALSE(w().busy());
+    EXPECT_TRUE(window->nextButton()->isEnabled());
+    EXPECT_EQ(w().currentPage(), PageBegin);
+}
+
+TEST_F(EndToEnd, TheAnalyserWaitingForItsComparerHandsItTheFocus)
+{
+    auto& wavescope = static_cast<UscWavescope&>(*real.wavescope);
+    auto& dtw = static_cast<timewarp::UscDtw&>(*real.dtw);
+    analyser::Profiler& p = wavescope.profiler();
+    // Pick & Match (DTW): test file gb1, reference us1, work directory dtw, the cepstra.
+    w().controls.optMode = ModePickMatchDtw;
+    next();
+    w().controls.lstVocIndex = indexOf(w().controls.lstVoc, "digits");
+    w().lstVoc_Click();
+    next();
+    w().controls.lstFilesIndex = indexOf(w().controls.lstFiles, "gb1");
+    next();
+    w().controls.lstRefAvailableIndex = indexOf(w().controls.lstRefAvailable, "us1");
+    w().cmdAdd_Click();
+    next();
+    w().controls.lstWorkDirIndex = indexOf(w().controls.lstWorkDir, "dtw");
+    next();
+    for (int i = 0; i < 8; ++i)
+        w().controls.chkFeature[std::size_t(i)] = true;
+    w().chkFeature_Click();
+    next();
+    ASSERT_EQ(w().currentPage(), PageEnd) << messages();
+
+    bool comparerShown = false, belongsToAnalyser = false;
+    std::vector<std::string> failures;
+    QTimer waitForComparer;
+    whenAnalyserRuns([&] {
+        QWidget* analyser = wavescope.window();
+        // The comparer's modal show runs inside the DTW button's click.
+        QObject::connect(&waitForComparer, &QTimer::timeout, [&, analyser] {
+            QWidget* comparer = dtw.window();
+            if (!comparer || !comparer->isVisible())
+                return;
+            waitForComparer.stop();
+            comparerShown = true;
+            belongsToAnalyser = comparer->windowHandle() &&
+                                comparer->windowHandle()->transientParent() == analyser->windowHandle();
+            for (QWidget* brought : {analyser, static_cast<QWidget*>(window.get())}) {
+                Activation activation;
+                if (!activation.of(brought))
+                    failures.push_back(brought->windowTitle().toStdString() + " never became active");
+                else if (!becomesActive(comparer))
+                    failures.push_back(brought->windowTitle().toStdString() + " brought in front: active is " +
+                                       activeTitle());
+            }
+            comparer->close();  // back to the analyser, as its Signal button does
+        });
+        waitForComparer.start(20);
+        p.cmdDtw_Click();
+        waitForComparer.stop();
+        dialogs.answers = {platform::DialogAnswer::Yes};
+        p.Exitus();
+    });
+    next();
+    EXPECT_TRUE(comparerShown) << messages();
+    EXPECT_TRUE(belongsToAnalyser);
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    EXPECT_EQ(w().currentPage(), PageBegin);
 }
 
 TEST_F(EndToEnd, LiveRecogniserWritesTheResultFile)
