@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 #include "WizardFixture.h"
 #include "common/FileNames.h"
@@ -489,6 +490,287 @@ TEST_F(WizardFixture, BeginAgainKeepsTheChoices)
     EXPECT_TRUE(w.controls.optVocabNewEnabled);
     for (int p = 0; p < kPageCount; ++p)
         EXPECT_EQ(w.pageEnabled(p), p == 0) << p;
+}
+
+namespace {
+
+// The prompt a page shows: its own, or on the pages that hold several the
+// one its set-up chose (page 8: 16 over the run-time mode's result options).
+int shownPrompt(const Wizard& w)
+{
+    const WizardControls& c = w.controls;
+    switch (w.currentPage()) {
+    case PageFile:
+        return c.fileNamePrompt;
+    case PageWorkDir:
+        return c.workDirPrompt;
+    case PageFeatures:
+        return c.featuresPrompt;
+    case PageOther:
+        return c.resultPassingEnabled ? 16 : 8;
+    default:
+        return w.currentPage();
+    }
+}
+
+// The prompt that each page shows in a mode.
+int modePrompt(int mode, int page)
+{
+    const auto in = [mode](std::initializer_list<int> modes) {
+        return std::find(modes.begin(), modes.end(), mode) != modes.end();
+    };
+    switch (page) {
+    case PageFile:
+        return mode == ModeSpeechRecording       ? 3
+               : mode == ModeSignalExploring     ? 11
+               : mode == ModeStringsPickMatchHmm ? 10
+                                                 : 12;
+    case PageWorkDir:
+        return in({2, 6, 8}) ? 13 : in({4, 5, 7}) ? 14 : 5;
+    case PageFeatures:
+        return in({4, 5, 7}) ? 6 : 15;
+    case PageOther:
+        return mode == ModeRuntime ? 16 : 8;
+    default:
+        return page;
+    }
+}
+
+// A list as the window shows it: its entries and the one selected.
+std::string listView(const std::vector<std::string>& list, int index)
+{
+    std::string s = "[";
+    for (std::size_t i = 0; i < list.size(); ++i)
+        s += (i ? "," : "") + list[i];
+    s += "]";
+    if (index >= 0 && std::size_t(index) < list.size())
+        s += " " + list[std::size_t(index)];
+    return s;
+}
+
+// Everything the current page shows once it is set up, but the feature
+// ticks, which are kept from pass to pass.
+std::string pageView(const Wizard& w)
+{
+    const WizardControls& c = w.controls;
+    const int prompt = shownPrompt(w);
+    std::ostringstream s;
+    s << "page " << w.currentPage() << ", prompt " << prompt << " \"" << w.prompts[std::size_t(prompt)] << "\"\n";
+    switch (w.currentPage()) {
+    case PageBegin:
+        s << "runtime " << c.optRunTime << " " << w.runTimeMode << "\n";
+        break;
+    case PageVocabulary:
+        s << listView(c.lstVoc, c.lstVocIndex) << " " << listView(c.lstVocPrev, -1) << " "
+          << listView(c.lstVocFilePrev, c.lstVocFilePrevIndex) << " notes " << c.vocabulariesNote << "|"
+          << c.previewNote << "\nvocab " << c.optVocab << c.optVocabExistingEnabled << c.optVocabNewEnabled
+          << " words " << c.optVocStr << c.optVocStrStringsEnabled << "\n";
+        break;
+    case PageNewVocabulary:
+        // Of the two frames, the one for words or the one for word strings.
+        s << c.page2Caption << "\n";
+        if (c.optVocStr == 0)
+            s << "name " << c.txtVocName << " " << listView(c.lstVocItems, c.lstVocItemsIndex) << " " << c.txtWord
+              << " " << c.txtSize << "\n";
+        else
+            s << listView(c.lstStrText, c.lstStrTextIndex) << " " << listView(c.lstString, c.lstStringIndex) << "\n";
+        break;
+    case PageFile:
+        s << "name " << c.txtFileName << c.txtFileNameEnabled << " " << listView(c.lstFiles, c.lstFilesIndex)
+          << " note " << c.recordingsNote << " remove " << c.cmdRemoveEnabled << "\n";
+        break;
+    case PageReferences:
+        s << listView(c.lstRefAvailable, c.lstRefAvailableIndex) << " "
+          << listView(c.lstRefSelected, c.lstRefSelectedIndex) << " add " << c.cmdAddEnabled << " remove "
+          << c.cmdRemoveEnabled << " note " << c.recordingsNote << "\n";
+        break;
+    case PageWorkDir:
+        s << "directory " << c.optDirectory << c.optDirectoryNewEnabled << c.optDirectoryExistingEnabled << " "
+          << c.txtWorkDir << " " << listView(c.lstWorkDir, c.lstWorkDirIndex) << " models " << c.cmdModelsVisible
+          << "\n";
+        break;
+    case PageFeatures:
+        s << "boxes enabled " << c.chkFeatureEnabled << "\n";
+        break;
+    case PageData:
+        s << c.optData << " " << listView(c.lstDataVoc, c.lstDataVocIndex) << " "
+          << listView(c.lstDataFile, c.lstDataFileIndex) << " " << listView(c.lstDataDir, c.lstDataDirIndex) << " "
+          << listView(c.lstDataFileString, c.lstDataFileStringIndex) << "\n";
+        break;
+    case PageOther:
+        s << "frames " << c.recogniserOptionsEnabled << c.resultPassingEnabled << " runtime " << c.optRunTime << " "
+          << w.runTimeMode << " options";
+        for (bool on : c.optRunTimeEnabled)
+            s << on;
+        s << " hide " << c.chcRThide << c.chcRThideEnabled << "\n";
+        break;
+    case PageEnd:
+        s << c.txtDescription << "\n";
+        break;
+    default:
+        break;
+    }
+    s << "next " << c.cmdNextEnabled << " save " << c.cmdSaveEnabled << " load " << c.cmdLoadEnabled << "\n"
+      << w.report.text();
+    return s.str();
+}
+
+std::array<bool, kFeatureCount> ticks(std::initializer_list<int> features)
+{
+    std::array<bool, kFeatureCount> on{};
+    for (int f : features)
+        on[std::size_t(f)] = true;
+    return on;
+}
+
+}  // namespace
+
+// A page shows what its mode and the chosen work directory call for, whatever
+// mode the pass before went through: every page of every mode, walked after a
+// pass (started to the end) through each kind of mode, shows what it shows
+// on a first pass, with the prompt of its mode.  The feature ticks are kept
+// from pass to pass; a mode that matches against models takes those of the
+// models in its work directory.
+TEST_F(WizardFixture, EveryPageShowsItsOwnModeAfterAPassThroughAnother)
+{
+    makeTree();
+    // The walks match in hmm1 (c1, here with 6 states and 3 mixtures); the
+    // passes before them match in hmm2 (dc1 and ene, 5 states, 2 mixtures)
+    // and train anew in hmm3.
+    StatwalkConfig models;
+    models.vocabulary = "digits";
+    models.files = {"s1", "s2"};
+    const auto writeModels = [&](const char* folder, std::initializer_list<int> features, int states,
+                                 int mixtures) {
+        models.workDirectory = folder;
+        models.features = ticks(features);
+        models.featureCount = std::int32_t(features.size());
+        models.states = states;
+        models.mixtures = mixtures;
+        std::string copy;
+        statwalkConfigText(models, &copy);
+        writeFile(data() / "digits" / folder / "STATWALK1.EDF", copy);
+    };
+    writeModels("hmm1", {0}, 6, 3);
+    writeModels("hmm3", {8, 19}, 5, 2);
+    writeModels("hmm2", {8, 19}, 5, 2);
+    // The run-time mode's pass runs a saved STRINGS: Speak & Recognize (HMM) in hmm2.
+    const std::string experiment = dir.path() + "/strings.cfv";
+    w.mode = ModeStringsSpeakRecognizeHmm;
+    w.vocName = "digits";
+    w.workDir = "hmm2";
+    w.controls.optVocab = 0;
+    w.controls.chkFeature = models.features;
+    ASSERT_TRUE(w.Save_CFV(experiment));
+
+    const auto hmm = [](int mode) { return mode != 2 && mode != 6 && mode != 8; };
+    struct Pass {
+        int mode;
+        Vocab vocab;
+    };
+    std::vector<Pass> passes;
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        passes.push_back({mode, Vocab::Existing});
+        if (mode == ModeSpeechRecording)
+            passes.push_back({mode, Vocab::New});
+        if (mode == ModeSpeechRecording || mode == ModeSignalExploring)
+            passes.push_back({mode, Vocab::Strings});
+    }
+
+    // One pass as a user makes it, the mode started on the End page; the
+    // features ticked on the Features page are cep3 and svf.  Returns the
+    // ticks as they were when the mode started.
+    const auto pass = [&](const Pass& p) {
+        std::array<bool, kFeatureCount> started{};
+        programs.opensCaption = "Statwalk in mode: " + state.ModeNames(p.mode);
+        if (p.mode == ModeRuntime)
+            host.fileAnswers = {experiment};
+        std::vector<int> pages{w.currentPage()};
+        for (int step = 0; step < 12 && !(step && w.currentPage() == PageBegin); ++step) {
+            fillPage(w, p.mode, p.vocab);
+            if (w.currentPage() == PageWorkDir && hmm(p.mode))
+                w.controls.lstWorkDirIndex =
+                    indexOf(w.controls.lstWorkDir, p.mode == ModeHmmTraining ? "hmm3" : "hmm2");
+            if (w.currentPage() == PageFeatures) {
+                w.controls.chkFeature = ticks({2, 18});
+                w.chkFeature_Click();
+            }
+            started = w.controls.chkFeature;
+            w.cmdNext_Click();
+            pages.push_back(w.currentPage());
+        }
+        // Every pass got through (Database Maintenance has no End page).
+        EXPECT_NE(std::find(pages.begin(), pages.end(), p.mode == ModeDatabaseMaintenance ? PageData : PageEnd),
+                  pages.end());
+        EXPECT_EQ(w.currentPage(), PageBegin);
+        if (w.currentPage() != PageBegin)
+            w.cmdPrevious_Click();
+        // The new vocabulary goes again, for the next pass to make it anew.
+        std::filesystem::remove_all(data() / "animals");
+        return started;
+    };
+
+    // The walk of a mode up to its End page (or its last page): each page's
+    // view and prompt as it is entered, the messages shown on the way, and
+    // the feature ticks as the Features page is entered.
+    struct Walk {
+        std::vector<std::string> views;
+        std::vector<std::pair<int, int>> prompts;  // page, prompt shown
+        std::vector<std::string> messages;
+        std::optional<std::array<bool, kFeatureCount>> featuresOnEntry;
+    };
+    const auto walkPages = [&](Wizard& x, const Pass& p) {
+        Walk walk;
+        host.messages.clear();
+        walk.views.push_back(pageView(x));
+        for (int step = 0; step < 12 && x.currentPage() != PageEnd; ++step) {
+            fillPage(x, p.mode, p.vocab);
+            const int before = x.currentPage();
+            x.cmdNext_Click();
+            if (x.currentPage() == before)
+                break;
+            walk.views.push_back(pageView(x));
+            walk.prompts.emplace_back(x.currentPage(), shownPrompt(x));
+            if (x.currentPage() == PageFeatures)
+                walk.featuresOnEntry = x.controls.chkFeature;
+            if (x.currentPage() == PageBegin)
+                break;
+        }
+        walk.messages = host.messages;
+        return walk;
+    };
+
+    for (const Pass& current : passes) {
+        for (const Pass& before : passes) {
+            SCOPED_TRACE("mode " + std::to_string(current.mode) + "/" + std::to_string(int(current.vocab)) +
+                         " after mode " + std::to_string(before.mode) + "/" + std::to_string(int(before.vocab)));
+            const std::array<bool, kFeatureCount> kept = pass(before);
+
+            // A wizard that has had no pass yet, with the same ticks.
+            Wizard first{host, programs, state};
+            first.Form_Load();
+            first.controls.chkFeature = kept;
+            const Walk expected = walkPages(first, current);
+            const Walk walk = walkPages(w, current);
+            EXPECT_EQ(walk.views, expected.views);
+            EXPECT_EQ(walk.messages, expected.messages);
+            for (const auto& [page, prompt] : walk.prompts)
+                EXPECT_EQ(prompt, modePrompt(current.mode, page)) << "page " << page;
+
+            if (current.mode == 2 || current.mode == 3 || current.mode == 6 || current.mode == 8) {
+                // The Features page shows the ticks the last pass left.
+                EXPECT_EQ(walk.featuresOnEntry, kept);
+            } else if (current.mode == 4 || current.mode == 5 || current.mode == 7 ||
+                       (current.mode >= 10 && current.mode <= 12)) {
+                // Those of the models in hmm1, with their states and mixtures.
+                EXPECT_EQ(w.controls.chkFeature, ticks({0}));
+                EXPECT_EQ(w.numFeat, 1);
+                EXPECT_EQ(w.nStates, 6);
+                EXPECT_EQ(w.nMixtures, 3);
+            }
+            w.cmdPrevious_Click();
+        }
+    }
 }
 
 TEST_F(WizardFixture, FormLoadState)
