@@ -2,6 +2,7 @@
 
 #include "analyser/DisplayChooserDialogs.h"
 #include "analyser/WordDisplayPanes.h"
+#include "platform/ScreenFit.h"
 #include "analyser/ProfilerWord.h"
 #include "analyser/WordDisplays.h"
 
@@ -158,9 +159,11 @@ void ProfilerWindow::buildMenus()
 
 void ProfilerWindow::buildControls()
 {
-    m_central = new QWidget(this);
-    setCentralWidget(m_central);
+    m_central = new QWidget;
     m_central->setFixedSize(kInnerWidth, kInnerHeight);
+    // The controls keep their places: where the screen is too small for
+    // them they scroll.
+    setCentralWidget(new platform::ScrollWhenSmall(m_central, this));
 
     m_lblSay = new QLabel(m_central);
     m_lblSay->setObjectName("lblSay");
@@ -343,6 +346,7 @@ void ProfilerWindow::showNotice(const std::string& notice)
     m_notice->setText(text);
     statusBar()->setVisible(!text.isEmpty());
     adjustSize();
+    platform::keepOnScreen(*this);
 }
 
 void ProfilerWindow::windowChanged()
@@ -431,10 +435,9 @@ void ProfilerWindow::showWordDataEditor()
     const bool opening = !m_wordDataWindow->isVisible();
     m_wordDataWindow->show();
     if (opening) {
-        // Centred on the analyser, as its other windows are (placed once
-        // shown, when its size is known).
-        m_wordDataWindow->move(frameGeometry().center() - m_wordDataWindow->frameGeometry().center() +
-                               m_wordDataWindow->pos());
+        // Centred on the analyser, as its other windows are, as far as the
+        // screen allows (placed once shown, when its size is known).
+        platform::centreOnScreen(*m_wordDataWindow, frameGeometry());
     }
     m_wordDataWindow->raise();
 }

@@ -2,12 +2,12 @@
 
 #include "ProfilerWindow.h"
 #include "analyser/PlatformRunTimeOutput.h"
+#include "platform/ScreenFit.h"
 #include "analyser/Profiler.h"
 #include "platform/ModalWindows.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QScreen>
 
 #include <optional>
 
@@ -60,10 +60,9 @@ void UscWavescope::ensureWindow()
         return;
     m_profiler->Form_Load();
     m_window = std::make_unique<analyser::ProfilerWindow>(*m_profiler, *m_host);
-    // In the middle of the screen.
+    // In the middle of the screen, whole on it.
     m_window->adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        m_window->move(screen->availableGeometry().center() - m_window->rect().center());
+    platform::centreOnScreen(*m_window);
 }
 
 ControlResult UscWavescope::SetAppPath(const std::string& a_path)

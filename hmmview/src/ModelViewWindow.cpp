@@ -24,6 +24,7 @@
 
 #include "common/NumberText.h"
 #include "hmmview/ModelText.h"
+#include "platform/ScreenFit.h"
 #include "platform/Dialogs.h"
 
 namespace talvor::hmmview {
@@ -143,6 +144,7 @@ ModelViewWindow::ModelViewWindow(QWidget* parent)
     for (QComboBox* c : {m_feature, m_mixture, m_state})
         QObject::connect(c, &QComboBox::activated, this, [this] { choiceChanged(); });
     resize(860, 640);
+    platform::centreOnScreen(*this);
     showPlot();
 }
 

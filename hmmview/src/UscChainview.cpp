@@ -4,6 +4,7 @@
 
 #include "hmmview/ChainviewWindow.h"
 #include "platform/ModalWindows.h"
+#include "platform/ScreenFit.h"
 
 #include <optional>
 
@@ -23,8 +24,12 @@ UscChainview::~UscChainview()
 
 ChainviewWindow& UscChainview::window()
 {
-    if (!m_window)
+    if (!m_window) {
         m_window = std::make_unique<ChainviewWindow>(*m_model, m_scale);
+        // In the middle of the screen, whole on it: the panes follow the
+        // window's size.
+        platform::centreOnScreen(*m_window);
+    }
     return *m_window;
 }
 

@@ -1,5 +1,6 @@
 #include "timewarp/DtwDialogWindows.h"
 #include "timewarp/FrmDtw.h"
+#include "platform/ScreenFit.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -8,7 +9,6 @@
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace talvor::timewarp {
@@ -157,10 +157,7 @@ void DtwDialog::showModal()
 {
     load();
     adjustSize();
-    if (QScreen* s = QApplication::primaryScreen()) {
-        const QRect r = s->availableGeometry();
-        move(r.center() - QPoint(width() / 2, height() / 2));
-    }
+    platform::centreOnScreen(*this);
     exec();
 }
 

@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QFileInfo>
 #include <QBuffer>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "common/FileNames.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
+#include "platform/ScreenFit.h"
 
 namespace talvor::timewarp {
 
@@ -247,9 +247,15 @@ FrmDtw::FrmDtw(DtwSession& session, QWidget* parent)
     status->setTextFormat(Qt::PlainText);
     status->setMinimumHeight(22);
 
+    // The pictures keep their size: where the screen is too small for them
+    // they scroll, the buttons and the status line staying in view.
+    auto* paneArea = new QWidget;
+    paneArea->setLayout(panes);
+    panes->setContentsMargins(0, 0, 0, 0);
+
     auto* top = new QVBoxLayout(this);
     top->setMenuBar(menuBar);
-    top->addLayout(panes);
+    top->addWidget(new platform::ScrollWhenSmall(paneArea), 1);
     top->addLayout(buttons);
     top->addWidget(status);
     for (auto& [name, l] : m_labels)
@@ -364,10 +370,7 @@ void FrmDtw::refresh()
 void FrmDtw::centre()
 {
     adjustSize();
-    if (QScreen* s = screen() ? screen() : QApplication::primaryScreen()) {
-        const QRect r = s->availableGeometry();
-        move(r.center() - QPoint(width() / 2, height() / 2));
-    }
+    platform::centreOnScreen(*this);
 }
 
 void FrmDtw::cmdMatch_Click()

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "platform/ScreenFit.h"
+
 namespace talvor::workbench {
 
 ModelsDialog::ModelsDialog(QWidget* parent) : QDialog(parent)
@@ -44,7 +46,8 @@ ModelsDialog::ModelsDialog(QWidget* parent) : QDialog(parent)
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::hide);
     auto* outer = new QVBoxLayout(this);
-    outer->addWidget(frame);
+    // On a screen too small for the frame it scrolls, OK staying in view.
+    outer->addWidget(new platform::ScrollWhenSmall(frame));
     outer->addWidget(ok, 0, Qt::AlignHCenter);
 }
 
@@ -89,8 +92,9 @@ void RestoreWindow::placeTopRight()
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect area = screen->geometry();
-    move(area.x() + area.width() - frameGeometry().width(), area.y());
+    // As near the corner as the screen's free area allows, frame included.
+    const QRect area = screen->availableGeometry();
+    platform::centreOnScreen(*this, QRect(area.topRight(), QSize(1, 1)));
 }
 
 void RestoreWindow::mouseDoubleClickEvent(QMouseEvent*)

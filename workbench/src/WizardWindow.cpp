@@ -1,7 +1,5 @@
 #include "workbench/WizardWindow.h"
 
-#include <cmath>
-
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,16 +21,14 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
-#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtMath>
-#include <QWindow>
 
 #include "platform/Dialogs.h"
 #include "platform/ModalWindows.h"
+#include "platform/ScreenFit.h"
 #include "workbench/SmallWindows.h"
 
 namespace talvor::workbench {
@@ -67,61 +63,8 @@ private:
     std::function<void()> m_onClick;
 };
 
-// A page of the tab control in a scroll area.  It asks for the room the page
-// asks for, so where the window has that room the page shows whole, as laid
-// out; where the screen keeps the window smaller, the page scrolls.
-class PageScroller : public QScrollArea {
-public:
-    explicit PageScroller(QWidget* page)
-    {
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setWidget(page);
-        // The tab control's page background shows through, as without it.
-        viewport()->setAutoFillBackground(false);
-        page->setAutoFillBackground(false);
-    }
-    QSize sizeHint() const override { return widget()->sizeHint().expandedTo(widget()->minimumSizeHint()); }
-    QSize minimumSizeHint() const override { return widget()->minimumSizeHint(); }
-};
-
 // The smallest the wizard is made where the screen has room for it.
 constexpr QSize kLeastSize(760, 560);
-}  // namespace
-
-// Fits the window again once the window system has put its frame around the
-// shown window (its size is guessed before): the first show, move or resize
-// with a frame known.
-class WizardWindow::FramedPlacement : public QObject {
-public:
-    FramedPlacement(QWidget* window, std::function<void()> place)
-        : QObject(window), m_window(window), m_place(std::move(place))
-    {
-        window->installEventFilter(this);
-    }
-    void expectFrame() { m_pending = true; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const QEvent::Type t = event->type();
-        if (m_pending && watched == m_window && (t == QEvent::Show || t == QEvent::Move || t == QEvent::Resize)
-            && m_window->isVisible() && m_window->windowHandle()
-            && !m_window->windowHandle()->frameMargins().isNull()) {
-            m_pending = false;
-            // Not inside the window system's own move or resize.
-            QTimer::singleShot(0, this, [this] { m_place(); });
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_window;
-    std::function<void()> m_place;
-    bool m_pending = false;
-};
-
-namespace {
 
 QString qs(const std::string& s)
 {
@@ -193,7 +136,7 @@ WizardWindow::WizardWindow(ExternalPrograms& programs, ModuleState& state, QWidg
         buildWorkDirPage(), buildFeaturesPage(),   buildDataPage(),          buildOtherPage(), buildEndPage(),
     };
     for (int p = 0; p < kPageCount; ++p)
-        m_tabs->addTab(new PageScroller(pages[p]), pageCaption(p));
+        m_tabs->addTab(new platform::ScrollWhenSmall(pages[p]), pageCaption(p));
 
     m_next = new QPushButton(tr("&Next"));
     m_previous = new QPushButton(tr("&Begin again"));
@@ -239,7 +182,6 @@ WizardWindow::WizardWindow(ExternalPrograms& programs, ModuleState& state, QWidg
     setMinimumSize(minimumSizeHint().expandedTo(kLeastSize));
     refresh();
     resize(sizeHint().expandedTo(QSize(860, 640)));
-    m_placement = new FramedPlacement(this, [this] { CenterForm(); });
 }
 
 WizardWindow::~WizardWindow() = default;
@@ -1035,25 +977,6 @@ void WizardWindow::refresh()
     m_refreshing = false;
 }
 
-QSize WizardWindow::frameBorder() const
-{
-    const qreal ratio = screen() ? screen()->devicePixelRatio() : 1.0;
-    // At a fractional scale the frame's widths, the window's size and the
-    // screen's are each rounded to whole pixels: two pixels more each way
-    // keep the frame inside the screen all the same.
-    const QSize rounding = ratio == std::floor(ratio) ? QSize(0, 0) : QSize(2, 2);
-    // Known once the window system has framed the shown window.
-    if (const QWindow* w = windowHandle(); w && isVisible()) {
-        const QMargins m = w->frameMargins();
-        if (!m.isNull())
-            return QSize(m.left() + m.right(), m.top() + m.bottom()) + rounding;
-    }
-    // Before that, a frame as window managers draw it: a title bar and thin
-    // borders, in the screen's own pixels.
-    constexpr int kTitleBar = 32, kBorder = 4;
-    return QSize(qCeil(2 * kBorder / ratio), qCeil((kTitleBar + kBorder) / ratio)) + rounding;
-}
-
 void WizardWindow::fitMinimumTo(const QSize& room)
 {
     m_tabs->setElideMode(Qt::ElideNone);
@@ -1068,24 +991,11 @@ void WizardWindow::fitMinimumTo(const QSize& room)
 
 void WizardWindow::CenterForm()
 {
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
     // Within the screen's free area (no panel covers it), frame included:
     // where the window is larger it is made smaller, its pages scrolling
     // where they must.
-    const QRect area = screen->availableGeometry();
-    const QSize border = frameBorder();
-    const QSize room = (area.size() - border).expandedTo(QSize(1, 1));
-    fitMinimumTo(room);
-    resize(size().boundedTo(room).expandedTo(minimumSize()));
-    const QSize size = this->size() + border;
-    const float left = float(area.width() - size.width()) / 2.0f;
-    const float top = float(area.height() - size.height()) / 2.0f;
-    move(area.x() + std::max(0, int(left)), area.y() + std::max(0, int(top)));
-    // Placed again with the real frame once the window system has drawn it.
-    if (!isVisible() || !windowHandle() || windowHandle()->frameMargins().isNull())
-        m_placement->expectFrame();
+    fitMinimumTo(platform::screenRoom(*this));
+    platform::centreOnScreen(*this, QRect(), [this] { CenterForm(); });
 }
 
 void WizardWindow::keyPressEvent(QKeyEvent* event)
@@ -1204,9 +1114,8 @@ void WizardWindow::showModelParameters()
         m_modelsDialog = std::make_unique<ModelsDialog>(this);
     m_modelsDialog->setParameters(m_wizard->modelParameters);
     m_modelsDialog->adjustSize();
-    // Centred over the screen, shown modally until OK hides it.
-    if (QScreen* screen = this->screen())
-        m_modelsDialog->move(screen->geometry().center() - m_modelsDialog->rect().center());
+    // Centred on the screen, shown modally until OK hides it.
+    platform::centreOnScreen(*m_modelsDialog);
     m_modelsDialog->exec();
 }
 

@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "ScreenFit.h"
 #include "WizardFixture.h"
 #include "platform/Dialogs.h"
 #include "testing/TempDir.h"
@@ -39,47 +40,9 @@ using namespace talvor::workbench;
 using talvor::workbench::test::FakeControls;
 using talvor::workbench::test::FakePrograms;
 using talvor::workbench::test::writeFile;
+using namespace talvor::workbench::test;
 
 namespace {
-
-// The screens in device pixels: the first (primary) one, and a smaller one
-// to its right.
-constexpr QSize kScreen(1280, 800);
-constexpr QSize kSmallScreen(1024, 600);
-
-#ifdef SCREEN_FIT_SCALE
-constexpr double kScale = SCREEN_FIT_SCALE;
-#define SCREEN_FIT_SUITE ScreenFitScaled
-#else
-constexpr double kScale = 1.0;
-#define SCREEN_FIT_SUITE ScreenFit
-#endif
-
-QRect globalRect(const QWidget* w)
-{
-    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
-}
-
-// True when no ancestor of `w` up to its window cuts any of it off.
-bool wholeInItsParents(const QWidget* w)
-{
-    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
-        if (!QRect(QPoint(0, 0), p->size()).contains(QRect(w->mapTo(p, QPoint(0, 0)), w->size())))
-            return false;
-        if (p->isWindow())
-            break;
-    }
-    return true;
-}
-
-// The scroll area `w` lies in, if any (below the window).
-QScrollArea* scrollAreaOf(QWidget* w)
-{
-    for (QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(p))
-            return area;
-    return nullptr;
-}
 
 class SCREEN_FIT_SUITE : public ::testing::Test {
 protected:
@@ -263,37 +226,14 @@ void SCREEN_FIT_SUITE::checkEveryPage()
         // Every control of the page, brought into view as the user would.
         int controls = 0;
         for (QWidget* x : tabs->currentWidget()->findChildren<QWidget*>()) {
-            const bool control = qobject_cast<QAbstractButton*>(x) || qobject_cast<QLineEdit*>(x)
-                                 || qobject_cast<QAbstractItemView*>(x) || qobject_cast<QPlainTextEdit*>(x)
-                                 || qobject_cast<QLabel*>(x);
-            if (!control || !x->isVisibleTo(window.get()) || qobject_cast<QScrollBar*>(x->parentWidget()))
+            if (!isShownControl(x, window.get()))
                 continue;
-            SCOPED_TRACE(x->metaObject()->className() + (" " + x->objectName().toStdString()));
             ++controls;
-            EXPECT_GE(x->width(), std::min(x->minimumSizeHint().width(), x->maximumWidth()));
-            EXPECT_GE(x->height(), std::min(x->minimumSizeHint().height(), x->maximumHeight()));
-            QRect room = area();
-            if (QScrollArea* scroller = scrollAreaOf(x)) {
-                if (kScale == 1.0) {
-                    EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
-                    EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
-                }
-                // As far as the scroll bars take it: the whole control in view.
-                const QRect inPage(x->mapTo(scroller->widget(), QPoint(0, 0)), x->size());
-                scroller->ensureVisible(inPage.center().x(), inPage.center().y(), inPage.width() / 2 + 1,
-                                        inPage.height() / 2 + 1);
-                QApplication::processEvents();
-                room = room.intersected(globalRect(scroller->viewport()));
-            } else {
-                EXPECT_TRUE(wholeInItsParents(x));
+            QScrollArea* scroller = expectReachable(x, area());
+            if (scroller && kScale == 1.0) {
+                EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
+                EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
             }
-            const QRect r = globalRect(x);
-            if (r.width() <= room.width() && r.height() <= room.height())
-                EXPECT_TRUE(room.contains(r)) << "at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height()
-                                              << " in " << room.x() << "," << room.y() << " " << room.width() << "x"
-                                              << room.height();
-            else  // a list larger than the room: its top left part shows
-                EXPECT_TRUE(room.contains(r.topLeft()));
         }
         EXPECT_GT(controls, 0);
     }
@@ -314,8 +254,10 @@ int main(int argc, char** argv)
                + std::to_string(size.width()) + ", \"height\": " + std::to_string(size.height())
                + ", \"logicalDpi\": 96 }";
     };
-    writeFile(config, "{ \"screens\": [ " + screen("large", 0, kScreen) + ", "
-                          + screen("small", kScreen.width(), kSmallScreen) + " ] }\n");
+    const bool smallFirst = std::getenv("SCREEN_FIT_SMALL_FIRST") != nullptr;
+    const std::string large = screen("large", smallFirst ? kSmallScreen.width() : 0, kScreen);
+    const std::string small = screen("small", smallFirst ? 0 : kScreen.width(), kSmallScreen);
+    writeFile(config, "{ \"screens\": [ " + (smallFirst ? small + ", " + large : large + ", " + small) + " ] }\n");
     ::setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);
     // The platform named on the command line wins over QT_QPA_PLATFORM.
     std::string platformArg = "offscreen:configfile=" + config;

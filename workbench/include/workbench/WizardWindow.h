@@ -114,9 +114,6 @@ private:
     QWidget* buildOtherPage();
     QWidget* buildEndPage();
     QLabel* prompt(int index);
-    // The window frame's width and height: as the window system drew it, or
-    // a guess before the window is shown.
-    QSize frameBorder() const;
     // The window's least size: what its pages need, at most `room`.
     void fitMinimumTo(const QSize& room);
     QString promptDisplay(int index) const;
@@ -145,8 +142,6 @@ private:
     QPushButton* m_exit = nullptr;
     QPlainTextEdit* m_report = nullptr;
     QTimer* m_watch = nullptr;
-    class FramedPlacement;
-    FramedPlacement* m_placement = nullptr;  // places the window again once it has its frame
 
     // Page 0
     std::array<QRadioButton*, kModeCount> m_modes{};

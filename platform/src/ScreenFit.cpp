@@ -1,0 +1,174 @@
+#include "platform/ScreenFit.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace talvor::platform {
+
+namespace {
+
+// Places a window again once the window system has put its frame around the
+// shown window (its size is guessed before): the first show, move or resize
+// with a frame known.
+class FramedPlacement : public QObject {
+public:
+    explicit FramedPlacement(QWidget* window) : QObject(window), m_window(window)
+    {
+        setObjectName(QStringLiteral("talvor-framed-placement"));
+        window->installEventFilter(this);
+    }
+    void expect(std::function<void()> place)
+    {
+        m_place = std::move(place);
+        m_pending = true;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type t = event->type();
+        if (m_pending && watched == m_window && (t == QEvent::Show || t == QEvent::Move || t == QEvent::Resize)
+            && m_window->isVisible() && m_window->windowHandle()
+            && !m_window->windowHandle()->frameMargins().isNull()) {
+            m_pending = false;
+            // Not inside the window system's own move or resize.
+            QTimer::singleShot(0, this, [this] {
+                if (m_place)
+                    m_place();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    std::function<void()> m_place;
+    bool m_pending = false;
+};
+
+bool framed(const QWidget& window)
+{
+    return window.isVisible() && window.windowHandle() && !window.windowHandle()->frameMargins().isNull();
+}
+
+void placeAgainWhenFramed(QWidget& window, std::function<void()> place)
+{
+    if (framed(window))
+        return;
+    auto* placement =
+        window.findChild<FramedPlacement*>(QStringLiteral("talvor-framed-placement"), Qt::FindDirectChildrenOnly);
+    if (!placement)
+        placement = new FramedPlacement(&window);
+    placement->expect(std::move(place));
+}
+
+QRect freeArea(const QWidget& window)
+{
+    QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// The window's least size at most `room`, its size at most `room`; the size
+// of its frame.
+QSize fitTo(QWidget& window, const QSize& room)
+{
+    const QSize least = window.minimumSize().expandedTo(window.minimumSizeHint());
+    if (least.width() > room.width() || least.height() > room.height())
+        window.setMinimumSize(least.boundedTo(room));
+    window.resize(window.size().boundedTo(room).expandedTo(window.minimumSize()));
+    return window.size() + frameBorder(window);
+}
+
+}  // namespace
+
+QSize frameBorder(const QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    // At a fractional scale the frame's widths, the window's size and the
+    // screen's are each rounded to whole pixels: two pixels more each way
+    // keep the frame inside the screen all the same.
+    const QSize rounding = ratio == std::floor(ratio) ? QSize(0, 0) : QSize(2, 2);
+    // Known once the window system has framed the shown window.
+    if (framed(window)) {
+        const QMargins m = window.windowHandle()->frameMargins();
+        return QSize(m.left() + m.right(), m.top() + m.bottom()) + rounding;
+    }
+    // Before that, a frame as window managers draw it: a title bar and thin
+    // borders, in the screen's own pixels.
+    constexpr int kTitleBar = 32, kBorder = 4;
+    return QSize(qCeil(2 * kBorder / ratio), qCeil((kTitleBar + kBorder) / ratio)) + rounding;
+}
+
+QSize screenRoom(const QWidget& window)
+{
+    return (freeArea(window).size() - frameBorder(window)).expandedTo(QSize(1, 1));
+}
+
+void centreOnScreen(QWidget& window, const QRect& over, std::function<void()> again)
+{
+    const QRect area = freeArea(window);
+    if (area.isEmpty())
+        return;
+    const QSize frame = fitTo(window, screenRoom(window));
+    const QRect target = over.isEmpty() ? area : over;
+    const float left = float(target.width() - frame.width()) / 2.0f;
+    const float top = float(target.height() - frame.height()) / 2.0f;
+    const int x = std::clamp(target.x() + int(left), area.x(), std::max(area.x(), area.x() + area.width() - frame.width()));
+    const int y =
+        std::clamp(target.y() + int(top), area.y(), std::max(area.y(), area.y() + area.height() - frame.height()));
+    window.move(x, y);
+    if (!again)
+        again = [&window, over] { centreOnScreen(window, over); };
+    placeAgainWhenFramed(window, std::move(again));
+}
+
+void centreOnScreen(QWidget& window)
+{
+    centreOnScreen(window, QRect());
+}
+
+void keepOnScreen(QWidget& window)
+{
+    const QRect area = freeArea(window);
+    if (area.isEmpty())
+        return;
+    const QSize frame = fitTo(window, screenRoom(window));
+    const QPoint at = window.pos();  // the frame's top left
+    const int x = std::clamp(at.x(), area.x(), std::max(area.x(), area.x() + area.width() - frame.width()));
+    const int y = std::clamp(at.y(), area.y(), std::max(area.y(), area.y() + area.height() - frame.height()));
+    if (QPoint(x, y) != at)
+        window.move(x, y);
+    placeAgainWhenFramed(window, [&window] { keepOnScreen(window); });
+}
+
+ScrollWhenSmall::ScrollWhenSmall(QWidget* content, QWidget* parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setWidget(content);
+    // The background of what holds it shows through, as without it.
+    viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+}
+
+QSize ScrollWhenSmall::sizeHint() const
+{
+    return widget()->sizeHint().expandedTo(widget()->minimumSizeHint()).expandedTo(widget()->minimumSize());
+}
+
+QSize ScrollWhenSmall::minimumSizeHint() const
+{
+    return widget()->minimumSizeHint().expandedTo(widget()->minimumSize());
+}
+
+}  // namespace talvor::platform
