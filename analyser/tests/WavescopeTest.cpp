@@ -17,6 +17,7 @@
 #include "worddata/WordDataStore.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -576,7 +577,9 @@ TEST(ProfilerWindow, VocabularyOperationsIsCentredAndKeepsInStepWithTheWordList)
     Profiler& p = w.profiler();
     ASSERT_TRUE(p.SetMode(1, "digits", "take1", "").ok);
     w.ShowWavescope(0);
-    w.window()->move(300, 200);
+    // Away from the screen's middle, with room for the editor round it.
+    const QRect area = w.window()->screen()->availableGeometry();
+    w.window()->move(area.topLeft() + QPoint(20, 10));
     w.window()->findChild<QAction*>("miVocabulary")->trigger();
     QWidget* editor = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -584,6 +587,12 @@ TEST(ProfilerWindow, VocabularyOperationsIsCentredAndKeepsInStepWithTheWordList)
             editor = top;
     ASSERT_NE(editor, nullptr);
     EXPECT_LE((editor->frameGeometry().center() - w.window()->frameGeometry().center()).manhattanLength(), 2);
+    // Opened over an analyser partly off the screen, it is moved onto it.
+    editor->hide();
+    w.window()->move(area.bottomRight() - QPoint(200, 150));
+    w.window()->findChild<QAction*>("miVocabulary")->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(editor->frameGeometry()));
     // No bare "Label1": the word data file it shows.
     QStringList texts;
     for (QLabel* l : editor->findChildren<QLabel*>())

@@ -321,11 +321,20 @@ QWidget* WizardWindow::buildBeginPage()
     logo->setFont(lf);
     logo->setAlignment(Qt::AlignCenter);
     logo->setFrameShape(QFrame::Box);
-    logo->setMinimumSize(200, 90);
+    // Where the window has room, as wide as the side column makes it (its
+    // name on one line); where it is narrow, the name may take two lines.
+    logo->setWordWrap(true);
+    logo->setMinimumHeight(90);
 
+    // The prompt as high as its lines at the column's width (narrow, more
+    // lines).
+    QLabel* help = prompt(0);
+    QSizePolicy byWidth(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    byWidth.setHeightForWidth(true);
+    help->setSizePolicy(byWidth);
     auto* side = new QVBoxLayout;
     side->addWidget(logo);
-    side->addWidget(prompt(0));
+    side->addWidget(help);
     side->addStretch(1);
 
     auto* layout = new QHBoxLayout(page);

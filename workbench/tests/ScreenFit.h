@@ -78,16 +78,22 @@ inline bool isShownControl(const QWidget* x, const QWidget* window)
 // Brings `x` into view as the user would (the scroll area it lies in scrolled
 // as far as it takes) and checks that it then lies whole on `area`, never
 // squeezed below its least size (a control larger than the room it gets:
-// its top left part in view).  Gives the scroll area, if any.
-inline QScrollArea* expectReachable(QWidget* x, const QRect& area)
+// its top left part in view), a text that wraps with all its lines (where
+// `wholeText`).  Gives the scroll area, if any.
+inline QScrollArea* expectReachable(QWidget* x, const QRect& area, bool wholeText = true)
 {
-    SCOPED_TRACE(x->metaObject()->className() + (" " + x->objectName().toStdString()));
+    const auto* label = qobject_cast<const QLabel*>(x);
+    SCOPED_TRACE(x->metaObject()->className() + (" " + x->objectName().toStdString())
+                 + (label ? " " + label->text().left(40).toStdString() : std::string()));
     // Lists and text boxes scroll their own content (some are made small on
     // purpose); the rest needs its least size.
     if (!qobject_cast<const QAbstractScrollArea*>(x)) {
         EXPECT_GE(x->width(), std::min(x->minimumSizeHint().width(), x->maximumWidth()));
         EXPECT_GE(x->height(), std::min(x->minimumSizeHint().height(), x->maximumHeight()));
     }
+    // A text that wraps has all its lines at the width it gets.
+    if (label && label->wordWrap() && wholeText)
+        EXPECT_GE(x->height(), std::min(x->heightForWidth(x->width()), x->maximumHeight()));
     QRect room = area;
     QScrollArea* scroller = scrollAreaOf(x);
     if (scroller) {

@@ -223,13 +223,18 @@ void SCREEN_FIT_SUITE::checkEveryPage()
             EXPECT_TRUE(area().contains(QRect(bar->mapToGlobal(tab.topLeft()), tab.size())));
         }
 
+        // On the larger screen no page needs scrolling sideways, at 150 % too.
+        if (window->screen() == QGuiApplication::primaryScreen())
+            EXPECT_FALSE(qobject_cast<QScrollArea*>(tabs->currentWidget())->horizontalScrollBar()->isVisible());
         // Every control of the page, brought into view as the user would.
         int controls = 0;
         for (QWidget* x : tabs->currentWidget()->findChildren<QWidget*>()) {
             if (!isShownControl(x, window.get()))
                 continue;
             ++controls;
-            QScrollArea* scroller = expectReachable(x, area());
+            // (On the smaller screen at 150 % the prompts keep the height
+            // they have where there is room, and may be cut.)
+            QScrollArea* scroller = expectReachable(x, area(), window->screen() == QGuiApplication::primaryScreen());
             if (scroller && kScale == 1.0) {
                 EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
                 EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
