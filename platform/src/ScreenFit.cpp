@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -55,6 +56,16 @@ private:
     bool m_pending = false;
 };
 
+// At a fractional scale the frame's widths, the window's size and the
+// screen's are each rounded to whole pixels: two pixels more each way keep
+// what must fit inside all the same.
+int rounding(const QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    return ratio == std::floor(ratio) ? 0 : 2;
+}
+
 bool framed(const QWidget& window)
 {
     return window.isVisible() && window.windowHandle() && !window.windowHandle()->frameMargins().isNull();
@@ -84,7 +95,12 @@ QSize fitTo(QWidget& window, const QSize& room)
     const QSize least = window.minimumSize().expandedTo(window.minimumSizeHint());
     if (least.width() > room.width() || least.height() > room.height())
         window.setMinimumSize(least.boundedTo(room));
-    window.resize(window.size().boundedTo(room).expandedTo(window.minimumSize()));
+    QSize wanted = window.size();
+    // Content that scrolls up and down wants its scroll bar beside it, not
+    // over the right edge of what it shows.
+    if (wanted.height() > room.height() && window.findChild<ScrollWhenSmall*>())
+        wanted.rwidth() += window.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &window) + rounding(window);
+    window.resize(wanted.boundedTo(room).expandedTo(window.minimumSize()));
     return window.size() + frameBorder(window);
 }
 
@@ -94,19 +110,16 @@ QSize frameBorder(const QWidget& window)
 {
     const QScreen* screen = window.screen();
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-    // At a fractional scale the frame's widths, the window's size and the
-    // screen's are each rounded to whole pixels: two pixels more each way
-    // keep the frame inside the screen all the same.
-    const QSize rounding = ratio == std::floor(ratio) ? QSize(0, 0) : QSize(2, 2);
+    const QSize slack(rounding(window), rounding(window));
     // Known once the window system has framed the shown window.
     if (framed(window)) {
         const QMargins m = window.windowHandle()->frameMargins();
-        return QSize(m.left() + m.right(), m.top() + m.bottom()) + rounding;
+        return QSize(m.left() + m.right(), m.top() + m.bottom()) + slack;
     }
     // Before that, a frame as window managers draw it: a title bar and thin
     // borders, in the screen's own pixels.
     constexpr int kTitleBar = 32, kBorder = 4;
-    return QSize(qCeil(2 * kBorder / ratio), qCeil((kTitleBar + kBorder) / ratio)) + rounding;
+    return QSize(qCeil(2 * kBorder / ratio), qCeil((kTitleBar + kBorder) / ratio)) + slack;
 }
 
 QSize screenRoom(const QWidget& window)

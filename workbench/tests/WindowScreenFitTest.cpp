@@ -162,9 +162,12 @@ protected:
                 continue;
             ++count;
             QScrollArea* scroller = expectReachable(x, area);
-            if (roomy && dynamic_cast<platform::ScrollWhenSmall*>(scroller)) {
-                EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
-                EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
+            if (dynamic_cast<platform::ScrollWhenSmall*>(scroller)) {
+                // Where the screen has room nothing scrolls; on the larger
+                // screen nothing scrolls sideways, at 150 % too.
+                EXPECT_FALSE(roomy && scroller->verticalScrollBar()->isVisible());
+                EXPECT_FALSE(area.width() * kScale >= kScreen.width() - 1
+                             && scroller->horizontalScrollBar()->isVisible());
             }
         }
         EXPECT_GT(count, 0);
