@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -58,6 +59,24 @@ bool inAModelPane(const QWidget* w)
         if (dynamic_cast<const hmmview::GraphPane*>(p))
             return true;
     return false;
+}
+
+// A click in the middle of the shown widget of that name (as on the
+// analyser's panes, which open their choosers).
+void clickOn(const char* name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (QWidget* x = w->isVisible() ? w->findChild<QWidget*>(name) : nullptr) {
+            const QPointF at(x->width() / 2.0, x->height() / 2.0);
+            QMouseEvent press(QEvent::MouseButtonPress, at, x->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(x, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, x->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(x, &release);
+            return;
+        }
+    ADD_FAILURE() << "no " << name;
 }
 
 template <typename T>
@@ -188,6 +207,9 @@ TEST_F(WINDOWS_SUITE, EveryWindowTheWizardOpensLiesOnTheScreen)
         {"DTW plot", [&] { shownWindowOf<timewarp::FrmDtw>()->onDialog("plot"); }},
         {"HMM viewer", [&] { controls.chainview->ShowChainview(0); }},
         {"signal analyser", [&] { controls.wavescope->ShowWavescope(0); }},
+        {"analyser's parameter chooser", [] { clickOn("grafParam0"); }},
+        {"analyser's frame chooser", [] { clickOn("grafFrame"); }},
+        {"analyser's spectrum chooser", [] { clickOn("grafSpectrum"); }},
         {"word data editor",
          [&] {
              for (QWidget* w : QApplication::topLevelWidgets())

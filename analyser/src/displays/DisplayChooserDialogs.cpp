@@ -11,10 +11,21 @@
 #include "analyser/WordDisplays.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
+#include "platform/ScreenFit.h"
 
 namespace talvor::analyser {
 
 namespace {
+
+// Shown modally, centred on the window it belongs to as far as the screen
+// allows, whole on the screen.
+void showOverItsWindow(QDialog& dialog)
+{
+    dialog.adjustSize();
+    const QWidget* owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    platform::centreOnScreen(dialog, owner ? owner->frameGeometry() : QRect());
+    dialog.exec();
+}
 
 QToolButton* arrowButton(Qt::ArrowType arrow, const char* name, QWidget* parent)
 {
@@ -149,7 +160,7 @@ int SpectrumChooserDialog::Get_Type()
 {
     m_model.open();
     sync();
-    exec();
+    showOverItsWindow(*this);
     return m_model.selected();
 }
 
@@ -176,7 +187,7 @@ int FrameChooserDialog::Get_Type()
 {
     m_model.open();
     sync();
-    exec();
+    showOverItsWindow(*this);
     return m_model.selected();
 }
 
@@ -190,20 +201,26 @@ ParamChooserDialog::ParamChooserDialog(ParamChoosersModel& model, int pane, QWid
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(2);
+    // The list of parameters scrolls where the screen is lower than it.
+    auto* list = new QWidget;
+    auto* listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(2);
+    layout->addWidget(new platform::ScrollWhenSmall(list, this), 1);
     for (int p = 0; p < kFeatureCount; ++p) {
-        auto* box = new QCheckBox(kFeatures[std::size_t(p)].name, this);
+        auto* box = new QCheckBox(kFeatures[std::size_t(p)].name, list);
         box->setObjectName(QString("param%1").arg(p));
         box->installEventFilter(this);
-        layout->addWidget(box);
+        listLayout->addWidget(box);
         connect(box, &QCheckBox::clicked, this, [this, p](bool checked) {
             m_model.boxClicked(m_pane, p, checked);
             sync();
         });
         m_params[std::size_t(p)] = box;
     }
-    m_check1 = new QCheckBox("Multichoice select", this);
+    m_check1 = new QCheckBox("Multichoice select", list);
     m_check1->setObjectName("Check1");
-    layout->addWidget(m_check1);
+    listLayout->addWidget(m_check1);
     connect(m_check1, &QCheckBox::clicked, this, [this](bool on) {
         m_model.multichoiceClicked(m_pane, on);
         sync();
@@ -279,7 +296,7 @@ void ParamChooserDialog::SelectParameter()
 {
     m_model.open(m_pane);
     sync();
-    exec();
+    showOverItsWindow(*this);
 }
 
 // ---------------------------------------------------------------- the window's choosers

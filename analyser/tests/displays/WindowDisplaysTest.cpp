@@ -58,8 +58,10 @@ TEST(WindowDisplays, RecordedTokenShownColouredAndCleared)
     ASSERT_TRUE(window.displays().wordShown());
     EXPECT_FALSE(window.displayPanes().frameCaption()->text().isEmpty());
     EXPECT_EQ(window.displays().waveScene().polylines.at(1).colour, kDefaultSpeech);
-    // Panes inside the window's pane area, at the window's layout places.
-    EXPECT_EQ(window.displayPanes().wave()->mapTo(&window, QPoint(0, 0)).y() - window.centralWidget()->y(), 40);
+    // Panes inside the window's pane area, at the window's layout places
+    // (among the window's controls, which scroll on a screen too small).
+    const QWidget* controls = window.findChild<QWidget*>("paneArea")->parentWidget();
+    EXPECT_EQ(window.displayPanes().wave()->mapTo(controls, QPoint(0, 0)).y(), 40);
 
     // The colour menu: the dialog seeded with the current colour, the word redrawn.
     dialogs.colors = {rgbOf(0, 200, 0)};
