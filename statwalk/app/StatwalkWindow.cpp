@@ -12,6 +12,7 @@
 
 #include "common/ModuleState.h"
 #include "platform/Window.h"
+#include "platform/ScreenFit.h"
 
 namespace talvor::statwalk {
 
@@ -32,6 +33,8 @@ StatwalkWindow::StatwalkWindow(const std::string& caption)
     layout->addLayout(buttons);
     connect(m_close, &QPushButton::clicked, this, [this] { close(); });
     resize(720, 420);
+    // In the middle of the screen, whole on it.
+    platform::centreOnScreen(*this);
 }
 
 void StatwalkWindow::appendLine(const std::string& line)

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ScreenFit.h"
+#include "StatwalkWindow.h"
 #include "WizardFixture.h"
 #include "hmmview/GraphPane.h"
 #include "hmmview/ModelViewWindow.h"
@@ -97,6 +98,7 @@ protected:
     HostedControls controls;
     std::unique_ptr<WizardWindow> wizard;
     std::unique_ptr<hmmview::ModelViewWindow> modelView;
+    std::unique_ptr<statwalk::StatwalkWindow> statwalk;  // the external HMM program's window
 
     void SetUp() override
     {
@@ -119,6 +121,7 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             w->hide();
         modelView.reset();
+        statwalk.reset();
         wizard.reset();
         controls = {};
     }
@@ -221,6 +224,11 @@ TEST_F(WINDOWS_SUITE, EveryWindowTheWizardOpensLiesOnTheScreen)
          [&] {
              modelView = std::make_unique<hmmview::ModelViewWindow>();
              modelView->show();
+         }},
+        {"HMM program",
+         [&] {
+             statwalk = std::make_unique<statwalk::StatwalkWindow>("Statwalk in mode: HMM Matching");
+             statwalk->show();
          }},
         {"model parameters", [&] { wizard->showModelParameters(); }},
         {"hidden workbench", [&] { wizard->showRestoreWindow(); }},
