@@ -74,16 +74,13 @@ if(TARGET platform AND TALVOR_TESTS)
   # The window at its start size, at 100 % and at 150 % (one suite each); at
   # 150 % on an offscreen screen of 1280 x 800, where it has room (on a
   # smaller one it is made smaller to fit).
-  set(start_size_screen ${CMAKE_CURRENT_BINARY_DIR}/start-size-screen.json)
-  file(WRITE ${start_size_screen}
-    "{ \"screens\": [ { \"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": 1280, \"height\": 800, \"logicalDpi\": 96 } ] }\n")
   add_component_test(analyser_start_size_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/displays/StartSizeTest.cpp
     DEPS analyser_ui engine_core platform_test_main talvor_testing QT)
   add_component_test(analyser_start_size_scaled_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/displays/StartSizeTest.cpp
-    DEPS analyser_ui engine_core platform_test_main talvor_testing
-    ENV QT_SCALE_FACTOR=1.5 QT_QPA_PLATFORM=offscreen:configfile=${start_size_screen})
+    DEPS analyser_ui engine_core platform_test_main talvor_testing QT
+    ENV QT_SCALE_FACTOR=1.5 TALVOR_TEST_SCREEN=1280x800)
   if(TARGET analyser_start_size_tests)
     target_include_directories(analyser_start_size_tests PRIVATE ${PROJECT_SOURCE_DIR}/engine/tests)
     target_include_directories(analyser_start_size_scaled_tests PRIVATE ${PROJECT_SOURCE_DIR}/engine/tests)

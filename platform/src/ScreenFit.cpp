@@ -136,9 +136,10 @@ void centreOnScreen(QWidget& window, const QRect& over, std::function<void()> ag
     const QRect target = over.isEmpty() ? area : over;
     const float left = float(target.width() - frame.width()) / 2.0f;
     const float top = float(target.height() - frame.height()) / 2.0f;
-    const int x = std::clamp(target.x() + int(left), area.x(), std::max(area.x(), area.x() + area.width() - frame.width()));
-    const int y =
-        std::clamp(target.y() + int(top), area.y(), std::max(area.y(), area.y() + area.height() - frame.height()));
+    const int right = std::max(area.x(), area.x() + area.width() - frame.width());
+    const int bottom = std::max(area.y(), area.y() + area.height() - frame.height());
+    const int x = std::clamp(target.x() + int(left), area.x(), right);
+    const int y = std::clamp(target.y() + int(top), area.y(), bottom);
     window.move(x, y);
     if (!again)
         again = [&window, over] { centreOnScreen(window, over); };
