@@ -1,6 +1,7 @@
 #include "platform/ScreenFit.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
@@ -168,11 +169,49 @@ void keepOnScreen(QWidget& window)
 ScrollWhenSmall::ScrollWhenSmall(QWidget* content, QWidget* parent) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
+    // Sized here rather than by QScrollArea's own resizing, which gives content
+    // with wrapped lines its preferred height for the width (every list at the
+    // height it would like) and so scrolls where shrinking the lists would do.
+    setWidgetResizable(false);
     setWidget(content);
+    content->installEventFilter(this);
+    viewport()->installEventFilter(this);  // a scroll bar shown or hidden
     // The background of what holds it shows through, as without it.
     viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
+}
+
+// The content gets all the room of the viewport, and never less than its
+// least size for the width it gets.
+void ScrollWhenSmall::fitContent()
+{
+    QWidget* content = widget();
+    if (!content)
+        return;
+    const QSize least = content->minimumSizeHint().expandedTo(content->minimumSize());
+    const int width = std::max(viewport()->width(), least.width());
+    int height = least.height();
+    if (const QLayout* layout = content->layout(); layout && layout->hasHeightForWidth())
+        height = std::max(content->minimumHeight(), layout->totalMinimumHeightForWidth(width));
+    height = std::max(height, viewport()->height());
+    if (content->size() != QSize(width, height))
+        content->resize(width, height);
+}
+
+void ScrollWhenSmall::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    fitContent();
+}
+
+bool ScrollWhenSmall::eventFilter(QObject* watched, QEvent* event)
+{
+    // A line shown or hidden, a text changed: the least size may have changed.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, [this] { fitContent(); });
+    else if (watched == viewport() && event->type() == QEvent::Resize)
+        fitContent();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 QSize ScrollWhenSmall::sizeHint() const

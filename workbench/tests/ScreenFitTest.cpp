@@ -65,6 +65,10 @@ protected:
         }
         writeFile(data / "digits" / "_strings" / "w1.lab", " 0\t 0\t 3\t 0\tone_two\t\r\n");
         writeFile(data / "digits" / "_strings" / "w1.par", std::string(23 * 80, '\0'));
+        // One vocabulary and one recording that cannot be used: the lines
+        // naming them under the lists take room on their pages too.
+        writeFile(data / "scratch" / "scratch.voc", "");
+        writeFile(data / "digits" / "bad01.lab", "");
         std::filesystem::create_directories(data / "digits" / "dtw1");
         std::filesystem::create_directories(data / "digits" / "hmm1");
         state.AppPath = dir.path();

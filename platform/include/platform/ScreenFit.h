@@ -40,12 +40,22 @@ void keepOnScreen(QWidget& window);
 
 // A scroll area that asks for the room its content asks for: where the window
 // has that room the content shows whole, as laid out; where the screen keeps
-// the window smaller, it scrolls.
+// the window smaller, it scrolls.  It scrolls only when the content cannot be
+// laid out in the room there is at its least size (lists at their least
+// height, wrapped lines at the width they get), not as soon as the room is
+// less than the content would like.
 class ScrollWhenSmall : public QScrollArea {
 public:
     explicit ScrollWhenSmall(QWidget* content, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fitContent();
 };
 
 }  // namespace talvor::platform
