@@ -13,10 +13,11 @@
 #include <functional>
 
 #include "platform/ModalWindows.h"
-#include "testing/EventLoop.h"
+#include "testing/WindowActivation.h"
 
 using namespace talvor::platform;
-using talvor::test::serveEventsUntil;
+using talvor::test::Activation;
+using talvor::test::becomesActive;
 
 namespace {
 
@@ -44,32 +45,6 @@ protected:
         ++hides;
         if (onHidden)
             onHidden();
-    }
-};
-
-bool becomesActive(QWidget* w)
-{
-    return serveEventsUntil([&] { return QApplication::activeWindow() == w; }, 3000);
-}
-
-// Activates a window and waits until it has been activated (whatever comes
-// of it afterwards): activation reaches a window through the event loop.
-struct Activation : QObject {
-    bool seen = false;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::WindowActivate)
-            seen = true;
-        return false;
-    }
-    bool of(QWidget* w)
-    {
-        seen = false;
-        w->installEventFilter(this);
-        w->activateWindow();
-        const bool ok = serveEventsUntil([&] { return seen; }, 3000);
-        w->removeEventFilter(this);
-        return ok;
     }
 };
 
