@@ -70,7 +70,6 @@ std::string rollBackPath(const FileSetPlace& place)
 struct Seen {
     bool exists = false;
     bool folder = false;
-    bool link = false;
     dev_t dev = 0;
     ino_t ino = 0;
     bool sameFileAs(const Seen& other) const { return exists && other.exists && dev == other.dev && ino == other.ino; }
@@ -83,7 +82,6 @@ Seen look(const std::string& path)
     if (::lstat(path.c_str(), &st) == 0) {
         s.exists = true;
         s.folder = S_ISDIR(st.st_mode);
-        s.link = S_ISLNK(st.st_mode);
         s.dev = st.st_dev;
         s.ino = st.st_ino;
     }
@@ -669,9 +667,7 @@ Outcome complete(const FileSetPlace& place, bool byWriter)
     if ((forward.exists ? forward : back).folder)
         return damaged(place, journalName, "is a folder");
     // A journal is never a link: one found is not followed (nor is what it
-    // names checked), whatever it points to.
-    if ((forward.exists ? forward : back).link)
-        return damaged(place, journalName, "is a symbolic link");
+    // names checked), whatever it points to; readJournal refuses it.
     std::string text, why;
     int readErr = 0;
     if (!readJournal(forward.exists ? forwardJournal : backJournal, &text, &readErr, &why))
