@@ -17,6 +17,7 @@
 
 using namespace talvor::platform;
 using talvor::test::Activation;
+using talvor::test::activeTitle;
 using talvor::test::becomesActive;
 
 namespace {
@@ -125,10 +126,7 @@ TEST_F(ModalWindows, AWaitingWindowThatBecomesActiveHandsTheFocusToTheFrontOne)
         if (QApplication::activeWindow() == r.activated)
             ASSERT_TRUE(Activation().of(r.activated == &other ? static_cast<QWidget*>(&comparer) : &other));
         ASSERT_TRUE(Activation().of(r.activated));
-        EXPECT_TRUE(becomesActive(r.active)) << "active: "
-                                             << (QApplication::activeWindow()
-                                                     ? QApplication::activeWindow()->windowTitle().toStdString()
-                                                     : std::string("none"));
+        EXPECT_TRUE(becomesActive(r.active)) << "active: " << activeTitle();
     }
 
     // The comparer left: the analyser is the one in front; then a minimised

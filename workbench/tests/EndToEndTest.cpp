@@ -44,6 +44,7 @@
 using namespace talvor;
 using namespace talvor::workbench;
 using talvor::test::Activation;
+using talvor::test::activeTitle;
 using talvor::test::becomesActive;
 using talvor::test::serveEventsUntil;
 namespace fs = std::filesystem;
@@ -61,13 +62,6 @@ std::string fileText(const std::string& path)
     std::string text;
     readFileWhole(path, &text);
     return text;
-}
-
-// The active window, by its title, for the failure messages.
-std::string activeTitle()
-{
-    QWidget* a = QApplication::activeWindow();
-    return a ? a->windowTitle().toStdString() : std::string("none");
 }
 
 class EndToEnd : public talvor::workbench::test::RegisteredWindowFixture {

@@ -7,9 +7,19 @@
 #include <QObject>
 #include <QWidget>
 
+#include <string>
+
 #include "testing/EventLoop.h"
 
 namespace talvor::test {
+
+// The active window, by its title, for failure messages; "none" when no
+// window of this program is active.
+inline std::string activeTitle()
+{
+    QWidget* a = QApplication::activeWindow();
+    return a ? a->windowTitle().toStdString() : std::string("none");
+}
 
 // Serves events until `w` is the active window; false when it has not become
 // so within a few seconds.
