@@ -123,8 +123,9 @@ TEST_F(ModalWindows, AWaitingWindowThatBecomesActiveHandsTheFocusToTheFrontOne)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         // From another window, so that the activation is a change.
-        if (QApplication::activeWindow() == r.activated)
+        if (QApplication::activeWindow() == r.activated) {
             ASSERT_TRUE(Activation().of(r.activated == &other ? static_cast<QWidget*>(&comparer) : &other));
+        }
         ASSERT_TRUE(Activation().of(r.activated));
         EXPECT_TRUE(becomesActive(r.active)) << "active: " << activeTitle();
     }
