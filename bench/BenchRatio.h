@@ -134,6 +134,22 @@ inline double quantileOf(std::vector<double> v, double q)
     return k + 1 < v.size() ? v[k] + f * (v[k + 1] - v[k]) : v[k];
 }
 
+// The ratio of rounds whose plain / fast ratios are `ratios`: their median,
+// range and quartiles (the times per call left at 0).
+inline PairedRatio ratioOfRounds(const std::vector<double>& ratios)
+{
+    PairedRatio out;
+    out.rounds = static_cast<int>(ratios.size());
+    out.median = medianOf(ratios);
+    if (!ratios.empty()) {
+        out.low = *std::min_element(ratios.begin(), ratios.end());
+        out.high = *std::max_element(ratios.begin(), ratios.end());
+    }
+    out.lowerQuartile = quantileOf(ratios, 0.25);
+    out.upperQuartile = quantileOf(ratios, 0.75);
+    return out;
+}
+
 // The most the middle half of a ratio's rounds may spread, against their
 // median, for the ratio to count as a figure.
 inline constexpr double kSettledSpread = 0.10;
@@ -209,15 +225,7 @@ public:
 
     PairedRatio result() const
     {
-        PairedRatio out;
-        out.rounds = static_cast<int>(m_ratios.size());
-        out.median = medianOf(m_ratios);
-        if (!m_ratios.empty()) {
-            out.low = *std::min_element(m_ratios.begin(), m_ratios.end());
-            out.high = *std::max_element(m_ratios.begin(), m_ratios.end());
-        }
-        out.lowerQuartile = quantileOf(m_ratios, 0.25);
-        out.upperQuartile = quantileOf(m_ratios, 0.75);
+        PairedRatio out = ratioOfRounds(m_ratios);
         out.fastSeconds = medianOf(m_fastTimes);
         out.plainSeconds = medianOf(m_plainTimes);
         return out;

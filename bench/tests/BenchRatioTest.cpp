@@ -16,15 +16,7 @@ namespace {
 // pair timer sums them up.
 PairedRatio ratioOf(const std::vector<double>& rounds)
 {
-    PairedRatio r;
-    r.rounds = static_cast<int>(rounds.size());
-    r.median = medianOf(rounds);
-    r.lowerQuartile = quantileOf(rounds, 0.25);
-    r.upperQuartile = quantileOf(rounds, 0.75);
-    if (!rounds.empty()) {
-        r.low = *std::min_element(rounds.begin(), rounds.end());
-        r.high = *std::max_element(rounds.begin(), rounds.end());
-    }
+    PairedRatio r = ratioOfRounds(rounds);
     r.fastSeconds = 0.001;
     r.plainSeconds = 0.002;
     return r;

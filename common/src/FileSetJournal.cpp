@@ -70,7 +70,6 @@ std::string rollBackPath(const FileSetPlace& place)
 struct Seen {
     bool exists = false;
     bool folder = false;
-    bool link = false;
     dev_t dev = 0;
     ino_t ino = 0;
     bool sameFileAs(const Seen& other) const { return exists && other.exists && dev == other.dev && ino == other.ino; }
@@ -83,7 +82,6 @@ Seen look(const std::string& path)
     if (::lstat(path.c_str(), &st) == 0) {
         s.exists = true;
         s.folder = S_ISDIR(st.st_mode);
-        s.link = S_ISLNK(st.st_mode);
         s.dev = st.st_dev;
         s.ino = st.st_ino;
     }
@@ -136,24 +134,28 @@ int identifyLink(const std::string& path, Identity* id)
     return 0;
 }
 
-// The identity of the file at path (a regular file, or a symbolic link
-// itself); 0, or the errno of what failed (EINVAL: neither, EAGAIN: it
-// changed while it was read).
-int identify(const std::string& path, Identity* id)
+// A file opened for reading without following a symbolic link (ELOOP in
+// errno when path is one) nor waiting on a pipe; closed when it goes.
+struct OpenFile {
+    explicit OpenFile(const std::string& path)
+        : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK))
+    {
+    }
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    const int fd;
+};
+
+// Reads fd to its end, a piece at a time, handing each to take(bytes, n)
+// until it returns false; 0, or the errno of the read that failed.
+template <class Take>
+int readPieces(int fd, Take&& take)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ELOOP ? identifyLink(path, id) : errno;
-    struct Close {
-        int fd;
-        ~Close() { ::close(fd); }
-    } close{fd};
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return errno;
-    if (!S_ISREG(st.st_mode))
-        return EINVAL;
-    std::uint64_t sum = kSumStart, size = 0;
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -162,11 +164,32 @@ int identify(const std::string& path, Identity* id)
                 continue;
             return errno;
         }
-        if (n == 0)
-            break;
-        sum = summed(sum, buf, std::size_t(n));
-        size += std::uint64_t(n);
+        if (n == 0 || !take(static_cast<const char*>(buf), std::size_t(n)))
+            return 0;
     }
+}
+
+// The identity of the file at path (a regular file, or a symbolic link
+// itself); 0, or the errno of what failed (EINVAL: neither, EAGAIN: it
+// changed while it was read).
+int identify(const std::string& path, Identity* id)
+{
+    const OpenFile file(path);
+    const int fd = file.fd;
+    if (fd < 0)
+        return errno == ELOOP ? identifyLink(path, id) : errno;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return EINVAL;
+    std::uint64_t sum = kSumStart, size = 0;
+    if (const int err = readPieces(fd, [&](const char* bytes, std::size_t n) {
+            sum = summed(sum, bytes, n);
+            size += std::uint64_t(n);
+            return true;
+        }))
+        return err;
     struct stat after;
     if (::fstat(fd, &after) != 0)
         return errno;
@@ -595,39 +618,32 @@ Outcome rollBack(const FileSetPlace& place, const std::vector<Entry>& entries)
 // wrong (*err: the errno, if one tells it).
 bool readJournal(const std::string& path, std::string* text, int* err, std::string* why)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
+    const OpenFile file(path);
+    if (file.fd < 0) {
         *err = errno;
         *why = errno == ELOOP ? "is a symbolic link" : "cannot be read (" + std::string(std::strerror(errno)) + ")";
         return false;
     }
-    struct Close {
-        int fd;
-        ~Close() { ::close(fd); }
-    } close{fd};
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         *why = "is not a file";
         return false;
     }
     std::string out;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            *err = errno;
-            *why = "cannot be read (" + std::string(std::strerror(errno)) + ")";
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (out.size() + std::size_t(n) > kJournalLimit) {
-            *why = "cannot be read (it is larger than " + std::to_string(kJournalLimit) + " bytes)";
-            return false;
-        }
-        out.append(buf, std::size_t(n));
+    bool tooLarge = false;
+    if (const int readErr = readPieces(file.fd, [&](const char* bytes, std::size_t n) {
+            tooLarge = out.size() + n > kJournalLimit;
+            if (!tooLarge)
+                out.append(bytes, n);
+            return !tooLarge;
+        })) {
+        *err = readErr;
+        *why = "cannot be read (" + std::string(std::strerror(readErr)) + ")";
+        return false;
+    }
+    if (tooLarge) {
+        *why = "cannot be read (it is larger than " + std::to_string(kJournalLimit) + " bytes)";
+        return false;
     }
     *text = std::move(out);
     return true;
@@ -651,9 +667,7 @@ Outcome complete(const FileSetPlace& place, bool byWriter)
     if ((forward.exists ? forward : back).folder)
         return damaged(place, journalName, "is a folder");
     // A journal is never a link: one found is not followed (nor is what it
-    // names checked), whatever it points to.
-    if ((forward.exists ? forward : back).link)
-        return damaged(place, journalName, "is a symbolic link");
+    // names checked), whatever it points to; readJournal refuses it.
     std::string text, why;
     int readErr = 0;
     if (!readJournal(forward.exists ? forwardJournal : backJournal, &text, &readErr, &why))

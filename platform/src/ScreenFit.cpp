@@ -18,6 +18,12 @@ namespace talvor::platform {
 
 namespace {
 
+// Whether the window system has put its frame around the shown window.
+bool framed(const QWidget& window)
+{
+    return window.isVisible() && window.windowHandle() && !window.windowHandle()->frameMargins().isNull();
+}
+
 // Places a window again once the window system has put its frame around the
 // shown window (its size is guessed before): the first show, move or resize
 // with a frame known.
@@ -39,8 +45,7 @@ protected:
     {
         const QEvent::Type t = event->type();
         if (m_pending && watched == m_window && (t == QEvent::Show || t == QEvent::Move || t == QEvent::Resize)
-            && m_window->isVisible() && m_window->windowHandle()
-            && !m_window->windowHandle()->frameMargins().isNull()) {
+            && framed(*m_window)) {
             m_pending = false;
             // Not inside the window system's own move or resize.
             QTimer::singleShot(0, this, [this] {
@@ -65,11 +70,6 @@ int rounding(const QWidget& window)
     const QScreen* screen = window.screen();
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
     return ratio == std::floor(ratio) ? 0 : 2;
-}
-
-bool framed(const QWidget& window)
-{
-    return window.isVisible() && window.windowHandle() && !window.windowHandle()->frameMargins().isNull();
 }
 
 void placeAgainWhenFramed(QWidget& window, std::function<void()> place)
@@ -105,6 +105,14 @@ QSize fitTo(QWidget& window, const QSize& room)
     return window.size() + frameBorder(window);
 }
 
+// The top left nearest `at` for a frame of size `frame` to lie whole in
+// `area`; where it is larger than the area, the area's top left.
+QPoint nearestInside(const QRect& area, const QSize& frame, const QPoint& at)
+{
+    return QPoint(std::clamp(at.x(), area.x(), std::max(area.x(), area.x() + area.width() - frame.width())),
+                  std::clamp(at.y(), area.y(), std::max(area.y(), area.y() + area.height() - frame.height())));
+}
+
 }  // namespace
 
 QSize frameBorder(const QWidget& window)
@@ -137,11 +145,7 @@ void centreOnScreen(QWidget& window, const QRect& over, std::function<void()> ag
     const QRect target = over.isEmpty() ? area : over;
     const float left = float(target.width() - frame.width()) / 2.0f;
     const float top = float(target.height() - frame.height()) / 2.0f;
-    const int right = std::max(area.x(), area.x() + area.width() - frame.width());
-    const int bottom = std::max(area.y(), area.y() + area.height() - frame.height());
-    const int x = std::clamp(target.x() + int(left), area.x(), right);
-    const int y = std::clamp(target.y() + int(top), area.y(), bottom);
-    window.move(x, y);
+    window.move(nearestInside(area, frame, QPoint(target.x() + int(left), target.y() + int(top))));
     if (!again)
         again = [&window, over] { centreOnScreen(window, over); };
     placeAgainWhenFramed(window, std::move(again));
@@ -159,10 +163,8 @@ void keepOnScreen(QWidget& window)
         return;
     const QSize frame = fitTo(window, screenRoom(window));
     const QPoint at = window.pos();  // the frame's top left
-    const int x = std::clamp(at.x(), area.x(), std::max(area.x(), area.x() + area.width() - frame.width()));
-    const int y = std::clamp(at.y(), area.y(), std::max(area.y(), area.y() + area.height() - frame.height()));
-    if (QPoint(x, y) != at)
-        window.move(x, y);
+    if (const QPoint inside = nearestInside(area, frame, at); inside != at)
+        window.move(inside);
     placeAgainWhenFramed(window, [&window] { keepOnScreen(window); });
 }
 

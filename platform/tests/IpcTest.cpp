@@ -859,8 +859,7 @@ public:
         m_counts = static_cast<CrowdCounts*>(
             ::mmap(nullptr, sizeof(CrowdCounts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
         new (m_counts) CrowdCounts;
-        m_addr.sun_family = AF_UNIX;
-        std::strncpy(m_addr.sun_path, path.c_str(), sizeof m_addr.sun_path - 1);
+        m_path = path;
         m_query = queryFrame(caption, 0);
         m_target = target;
     }
@@ -917,15 +916,7 @@ private:
 
     static void pause(int ms) { ::poll(nullptr, 0, ms); }
 
-    int connectOne() const
-    {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&m_addr), sizeof m_addr) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
-    }
+    int connectOne() const { return connectQuietly(m_path); }
 
     bool sendQuery(int fd, std::uint32_t seq) const
     {
@@ -1022,7 +1013,7 @@ private:
     }
 
     CrowdCounts* m_counts = nullptr;
-    sockaddr_un m_addr{};
+    std::string m_path;
     std::array<char, 48> m_query{};
     WindowHandle m_target = 0;
     std::vector<pid_t> m_pids;

@@ -13,10 +13,12 @@
 #include <functional>
 
 #include "platform/ModalWindows.h"
-#include "testing/EventLoop.h"
+#include "testing/WindowActivation.h"
 
 using namespace talvor::platform;
-using talvor::test::serveEventsUntil;
+using talvor::test::Activation;
+using talvor::test::activeTitle;
+using talvor::test::becomesActive;
 
 namespace {
 
@@ -44,32 +46,6 @@ protected:
         ++hides;
         if (onHidden)
             onHidden();
-    }
-};
-
-bool becomesActive(QWidget* w)
-{
-    return serveEventsUntil([&] { return QApplication::activeWindow() == w; }, 3000);
-}
-
-// Activates a window and waits until it has been activated (whatever comes
-// of it afterwards): activation reaches a window through the event loop.
-struct Activation : QObject {
-    bool seen = false;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::WindowActivate)
-            seen = true;
-        return false;
-    }
-    bool of(QWidget* w)
-    {
-        seen = false;
-        w->installEventFilter(this);
-        w->activateWindow();
-        const bool ok = serveEventsUntil([&] { return seen; }, 3000);
-        w->removeEventFilter(this);
-        return ok;
     }
 };
 
@@ -147,13 +123,11 @@ TEST_F(ModalWindows, AWaitingWindowThatBecomesActiveHandsTheFocusToTheFrontOne)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         // From another window, so that the activation is a change.
-        if (QApplication::activeWindow() == r.activated)
+        if (QApplication::activeWindow() == r.activated) {
             ASSERT_TRUE(Activation().of(r.activated == &other ? static_cast<QWidget*>(&comparer) : &other));
+        }
         ASSERT_TRUE(Activation().of(r.activated));
-        EXPECT_TRUE(becomesActive(r.active)) << "active: "
-                                             << (QApplication::activeWindow()
-                                                     ? QApplication::activeWindow()->windowTitle().toStdString()
-                                                     : std::string("none"));
+        EXPECT_TRUE(becomesActive(r.active)) << "active: " << activeTitle();
     }
 
     // The comparer left: the analyser is the one in front; then a minimised

@@ -30,6 +30,7 @@
 #include "workbench/HostedControls.h"
 #include "workbench/SmallWindows.h"
 #include "testing/EventLoop.h"
+#include "testing/WindowActivation.h"
 
 #ifdef TALVOR_HOST_ANALYSER
 #include "analyser/Profiler.h"
@@ -42,6 +43,9 @@
 
 using namespace talvor;
 using namespace talvor::workbench;
+using talvor::test::Activation;
+using talvor::test::activeTitle;
+using talvor::test::becomesActive;
 using talvor::test::serveEventsUntil;
 namespace fs = std::filesystem;
 
@@ -59,39 +63,6 @@ std::string fileText(const std::string& path)
     readFileWhole(path, &text);
     return text;
 }
-
-// The active window, by its title, for the failure messages.
-std::string activeTitle()
-{
-    QWidget* a = QApplication::activeWindow();
-    return a ? a->windowTitle().toStdString() : std::string("none");
-}
-
-bool becomesActive(QWidget* w)
-{
-    return serveEventsUntil([&] { return QApplication::activeWindow() == w; }, 3000);
-}
-
-// Activates a window and waits until it has been activated (whatever comes
-// of it afterwards): activation reaches a window through the event loop.
-struct Activation : QObject {
-    bool seen = false;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::WindowActivate)
-            seen = true;
-        return false;
-    }
-    bool of(QWidget* w)
-    {
-        seen = false;
-        w->installEventFilter(this);
-        w->activateWindow();
-        const bool ok = serveEventsUntil([&] { return seen; }, 3000);
-        w->removeEventFilter(this);
-        return ok;
-    }
-};
 
 class EndToEnd : public talvor::workbench::test::RegisteredWindowFixture {
 protected:
