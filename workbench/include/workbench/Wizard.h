@@ -516,6 +516,10 @@ ExperimentFields experimentFields(int mode);
 // letter case.
 bool hasExperimentSuffix(const std::string& fileName);
 
+// True when two names are the same whatever their letter case (vocabulary
+// folders, recordings, the words of a vocabulary).
+bool sameNameNoCase(const std::string& a, const std::string& b);
+
 // The value of a number box (the prune threshold, the run-time message
 // boxes): digits only, at most 9 of them; empty reads 0.  False for anything
 // else.
