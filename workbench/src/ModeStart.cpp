@@ -46,11 +46,6 @@ bool isFile(const std::string& path)
     return findFileName(path, &found) && std::filesystem::is_regular_file(found, ec);
 }
 
-bool modeIn(int mode, std::initializer_list<int> modes)
-{
-    return std::find(modes.begin(), modes.end(), mode) != modes.end();
-}
-
 // The modes whose features, states and mixtures come from trained models.
 bool readsModels(int mode)
 {

@@ -16,11 +16,6 @@ namespace talvor::workbench {
 
 namespace {
 
-bool modeIn(int mode, std::initializer_list<int> modes)
-{
-    return std::find(modes.begin(), modes.end(), mode) != modes.end();
-}
-
 int firstIndex(const std::vector<std::string>& list)
 {
     return list.empty() ? -1 : 0;

@@ -32,6 +32,11 @@ std::string trimmed(const std::string& s)
 
 }  // namespace
 
+bool modeIn(int mode, std::initializer_list<int> modes)
+{
+    return std::find(modes.begin(), modes.end(), mode) != modes.end();
+}
+
 bool sameNameNoCase(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -515,6 +516,9 @@ ExperimentFields experimentFields(int mode);
 // True when a file name chosen for an experiment file ends in ".cfv" in any
 // letter case.
 bool hasExperimentSuffix(const std::string& fileName);
+
+// True when `mode` is one of `modes`.
+bool modeIn(int mode, std::initializer_list<int> modes);
 
 // True when two names are the same whatever their letter case (vocabulary
 // folders, recordings, the words of a vocabulary).
