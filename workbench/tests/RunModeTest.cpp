@@ -1198,6 +1198,10 @@ TEST_F(RunModeFixture, AWorkDirectoryOfTheOtherKindIsNamedBeforeItsWordSetsAreRe
         {"HMM Training in the models' folder", {.mode = 3, .refs = {"s2"}, .workDir = "hmm1"}, false, ""},
         {"HMM Training in an empty folder", {.mode = 3, .refs = {"s2"}, .workDir = "dtw1"}, false, ""},
         {"DTW Matching in a DTW folder", {.mode = 2, .file = "s1", .refs = {"s2"}, .workDir = "dtw1"}, true, ""},
+        {"DTW Matching among models without their trainer configuration",
+         {.mode = 2, .file = "s1", .refs = {"s2"}, .workDir = "hmm2"}, false,
+         "The work directory hmm2 holds HMM models (made by HMM Training), not DTW references. DTW Matching writes "
+         "its word sets there with the features chosen for it" + hmmEnd},
     };
     for (const Row& row : rows) {
         for (const bool ok : {false, true}) {
@@ -1208,6 +1212,8 @@ TEST_F(RunModeFixture, AWorkDirectoryOfTheOtherKindIsNamedBeforeItsWordSetsAreRe
             writeFile(voc() / "hmm1" / "one.mod", "model");
             for (const char* f : {"s1.LB", "s1.PR", "s2.LB", "s2.PR"})
                 writeFile(voc() / "hmm1" / f, "HMM features");
+            // Models whose folder lost its copy of the trainer configuration.
+            writeFile(voc() / "hmm2" / "two.mod", "model");
             if (row.dtwSets)
                 for (const char* f : {"s2.LB", "s2.PR", "x.lb", "x.pr"})
                     writeFile(voc() / "dtw1" / f, "DTW features");
