@@ -257,8 +257,8 @@ void ChainviewModel::addModel(std::unique_ptr<HmmModel> model, const std::string
         AddToReport("Cannot use " + file + ": " + report.error);
         problem = file + " cannot be used: " + report.error;
     } else if (!report.loaded) {
-        AddToReport(file + " holds fewer than 3 states: it is never matched.");
         problem = file + " holds fewer than 3 states: it is never matched.";
+        AddToReport(problem);
     } else if (m_config.found && model->nParams() != m_config.coefCount) {
         problem = file + " is never matched: it has " + std::to_string(model->nParams()) +
                   " features a frame where the trainer configuration of the work directory gives " +

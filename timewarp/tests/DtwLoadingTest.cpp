@@ -175,6 +175,14 @@ TEST_F(WordSetLoading, FailuresChangeNothingOfTheFailingSet)
              t.writeSet("refb", 2, 2, std::vector<Word>(201, Word{1, 1}));
          },
          "The reference files hold 501 words; the DTW comparer takes at most 500 references. Choose fewer files."},
+        // The count is of every file's words, also those after the first
+        // that goes over.
+        {"501 references in the first file", RefA,
+         [](WordSetLoading& t) {
+             t.writeSet("refa", 2, 1, std::vector<Word>(501, Word{1, 1}));
+             t.writeSet("refb", 2, 2, std::vector<Word>(2, Word{1, 1}));
+         },
+         "The reference files hold 503 words; the DTW comparer takes at most 500 references. Choose fewer files."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

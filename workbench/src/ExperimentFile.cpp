@@ -26,16 +26,14 @@ std::string item(const std::string& s)
 
 ExperimentFields experimentFields(int mode)
 {
-    const auto in = [mode](std::initializer_list<int> modes) {
-        return std::find(modes.begin(), modes.end(), mode) != modes.end();
-    };
     ExperimentFields f;
-    f.sourceFile = in({ModeSpeechRecording, ModeSignalExploring, ModeDtwMatching, ModeHmmMatching, ModePickMatchHmm,
-                       ModePickMatchDtw, ModeStringsPickMatchHmm, ModeHmmSequentialParallel});
-    f.references = in({ModeDtwMatching, ModeHmmTraining, ModePickMatchDtw, ModeSpeakRecognizeDtw});
-    f.workDirectory = in({ModeDtwMatching, ModeHmmTraining, ModeHmmMatching, ModePickMatchHmm, ModePickMatchDtw,
-                          ModeSpeakRecognizeHmm, ModeSpeakRecognizeDtw, ModeStringsPickMatchHmm,
-                          ModeHmmSequentialParallel, ModeStringsSpeakRecognizeHmm});
+    f.sourceFile = modeIn(mode, {ModeSpeechRecording, ModeSignalExploring, ModeDtwMatching, ModeHmmMatching,
+                                 ModePickMatchHmm, ModePickMatchDtw, ModeStringsPickMatchHmm,
+                                 ModeHmmSequentialParallel});
+    f.references = modeIn(mode, {ModeDtwMatching, ModeHmmTraining, ModePickMatchDtw, ModeSpeakRecognizeDtw});
+    f.workDirectory = modeIn(mode, {ModeDtwMatching, ModeHmmTraining, ModeHmmMatching, ModePickMatchHmm,
+                                    ModePickMatchDtw, ModeSpeakRecognizeHmm, ModeSpeakRecognizeDtw,
+                                    ModeStringsPickMatchHmm, ModeHmmSequentialParallel, ModeStringsSpeakRecognizeHmm});
     f.features = f.references;
     return f;
 }

@@ -46,21 +46,11 @@ bool isFile(const std::string& path)
     return findFileName(path, &found) && std::filesystem::is_regular_file(found, ec);
 }
 
-bool modeIn(int mode, std::initializer_list<int> modes)
-{
-    return std::find(modes.begin(), modes.end(), mode) != modes.end();
-}
-
 // The modes whose features, states and mixtures come from trained models.
 bool readsModels(int mode)
 {
     return modeIn(mode, {ModeHmmMatching, ModePickMatchHmm, ModeSpeakRecognizeHmm, ModeStringsPickMatchHmm,
                          ModeHmmSequentialParallel, ModeStringsSpeakRecognizeHmm});
-}
-
-bool usesWorkDirectory(int mode)
-{
-    return modeIn(mode, {2, 3, 4, 5, 6, 7, 8, 10, 11, 12});
 }
 
 std::string listed(const std::vector<std::string>& names)
@@ -266,12 +256,13 @@ std::string Wizard::preflightProblem()
             return "The recording " + sourceFile + " exists already in the vocabulary " + vocName + ".";
     }
     // The recordings the mode reads.
+    const ExperimentFields fields = experimentFields(mode);
     std::vector<std::string> named;
     if (modeIn(mode, {1, 2, 4, 5, 6, 10, 11}))
         named.push_back(sourceFile);
-    if (modeIn(mode, {2, 3, 6, 8}))
+    if (fields.references)
         named.insert(named.end(), controls.lstRefSelected.begin(), controls.lstRefSelected.end());
-    if (modeIn(mode, {2, 3, 6, 8}) && controls.lstRefSelected.empty())
+    if (fields.references && controls.lstRefSelected.empty())
         return "No reference files are selected.";
     const bool inStrings = mode == ModeStringsPickMatchHmm || (mode == ModeSignalExploring && strings &&
                                                                controls.optVocab == 0);
@@ -284,7 +275,7 @@ std::string Wizard::preflightProblem()
         if (const std::string why = worddata::recordingProblem(base); !why.empty())
             return "The recording " + f + " cannot be used: " + why;
     }
-    if (usesWorkDirectory(mode) && !m_newDirectory) {
+    if (fields.workDirectory && !m_newDirectory) {
         if (workDir.empty() || !isDirectory(tree.workFolder(vocName, workDir)))
             return "The work directory " + workDir + " does not exist in the vocabulary " + vocName + ".";
     }
@@ -294,7 +285,7 @@ std::string Wizard::preflightProblem()
         if (!ReadModelEdf(&why))
             return why.empty() ? "There are no models in the work directory " + workDir + "." : why;
     }
-    if (modeIn(mode, {2, 3, 6, 8}) && numFeat < 1)
+    if (fields.features && numFeat < 1)
         return "No features are selected.";
     return {};
 }
@@ -386,7 +377,7 @@ bool Wizard::runModeSteps()
     const WizardControls& c = controls;
 
     // A work folder of the other kind is named before anything is written.
-    if (usesWorkDirectory(mode) && !m_newDirectory) {
+    if (experimentFields(mode).workDirectory && !m_newDirectory) {
         std::vector<std::string> sets = c.lstRefSelected;
         if (modeIn(mode, {ModeDtwMatching, ModePickMatchDtw}))
             sets.insert(sets.begin(), sourceFile);

@@ -2,7 +2,6 @@
 // page controls that decide whether Next can go on: the lists are filled from
 // the data tree, options are switched on or made unavailable by mode.
 #include <algorithm>
-#include <cctype>
 
 #include "common/DataTree.h"
 #include "common/FileNames.h"
@@ -16,18 +15,6 @@
 namespace talvor::workbench {
 
 namespace {
-
-bool modeIn(int mode, std::initializer_list<int> modes)
-{
-    return std::find(modes.begin(), modes.end(), mode) != modes.end();
-}
-
-bool sameNameNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 int firstIndex(const std::vector<std::string>& list)
 {

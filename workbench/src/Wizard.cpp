@@ -17,13 +17,6 @@ ExternalPrograms::~ExternalPrograms() = default;
 
 namespace {
 
-bool sameNameNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 std::string selected(const std::vector<std::string>& list, int index)
 {
     return (index >= 0 && std::size_t(index) < list.size()) ? list[std::size_t(index)] : std::string();
@@ -38,6 +31,18 @@ std::string trimmed(const std::string& s)
 }
 
 }  // namespace
+
+bool modeIn(int mode, std::initializer_list<int> modes)
+{
+    return std::find(modes.begin(), modes.end(), mode) != modes.end();
+}
+
+bool sameNameNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
 bool hasExperimentSuffix(const std::string& fileName)
 {

@@ -124,6 +124,30 @@ protected:
         ASSERT_TRUE(window->nextButton()->isEnabled()) << "page " << w().currentPage();
         window->nextButton()->click();
     }
+    // The walk of a DTW mode on the demo tree up to the End page: vocabulary
+    // digits, the test file `testFile` (for a mode with a File page), the
+    // reference us1, the work directory dtw and the cepstra.
+    void walkDtwOnTheDemo(int mode, const std::string& testFile = {})
+    {
+        w().controls.optMode = mode;
+        next();
+        w().controls.lstVocIndex = indexOf(w().controls.lstVoc, "digits");
+        w().lstVoc_Click();
+        next();
+        if (!testFile.empty()) {
+            w().controls.lstFilesIndex = indexOf(w().controls.lstFiles, testFile);
+            next();
+        }
+        w().controls.lstRefAvailableIndex = indexOf(w().controls.lstRefAvailable, "us1");
+        w().cmdAdd_Click();
+        next();
+        w().controls.lstWorkDirIndex = indexOf(w().controls.lstWorkDir, "dtw");
+        next();
+        for (int i = 0; i < 8; ++i)
+            w().controls.chkFeature[std::size_t(i)] = true;
+        w().chkFeature_Click();
+        next();
+    }
     std::string messages() const
     {
         std::string s;
@@ -439,22 +463,7 @@ TEST_F(EndToEnd, TheAnalyserWaitingForItsComparerHandsItTheFocus)
     auto& dtw = static_cast<timewarp::UscDtw&>(*real.dtw);
     analyser::Profiler& p = wavescope.profiler();
     // Pick & Match (DTW): test file gb1, reference us1, work directory dtw, the cepstra.
-    w().controls.optMode = ModePickMatchDtw;
-    next();
-    w().controls.lstVocIndex = indexOf(w().controls.lstVoc, "digits");
-    w().lstVoc_Click();
-    next();
-    w().controls.lstFilesIndex = indexOf(w().controls.lstFiles, "gb1");
-    next();
-    w().controls.lstRefAvailableIndex = indexOf(w().controls.lstRefAvailable, "us1");
-    w().cmdAdd_Click();
-    next();
-    w().controls.lstWorkDirIndex = indexOf(w().controls.lstWorkDir, "dtw");
-    next();
-    for (int i = 0; i < 8; ++i)
-        w().controls.chkFeature[std::size_t(i)] = true;
-    w().chkFeature_Click();
-    next();
+    walkDtwOnTheDemo(ModePickMatchDtw, "gb1");
     ASSERT_EQ(w().currentPage(), PageEnd) << messages();
 
     bool comparerShown = false, belongsToAnalyser = false;
@@ -500,20 +509,7 @@ TEST_F(EndToEnd, LiveRecogniserWritesTheResultFile)
 
     // Speak & Recognize (DTW) on the demo tree (reference us1, work
     // directory dtw, the cepstra), saved as an experiment from the End page.
-    w().controls.optMode = ModeSpeakRecognizeDtw;
-    next();
-    w().controls.lstVocIndex = indexOf(w().controls.lstVoc, "digits");
-    w().lstVoc_Click();
-    next();
-    w().controls.lstRefAvailableIndex = indexOf(w().controls.lstRefAvailable, "us1");
-    w().cmdAdd_Click();
-    next();
-    w().controls.lstWorkDirIndex = indexOf(w().controls.lstWorkDir, "dtw");
-    next();
-    for (int i = 0; i < 8; ++i)
-        w().controls.chkFeature[std::size_t(i)] = true;
-    w().chkFeature_Click();
-    next();
+    walkDtwOnTheDemo(ModeSpeakRecognizeDtw);
     ASSERT_EQ(w().currentPage(), PageEnd) << messages();
     const std::string experiment = dir.path() + "/digits.cfv";
     dialogs.texts = {experiment};

@@ -130,6 +130,16 @@ protected:
 
     fs::path voc() const { return data() / "digits"; }
 
+    // The run tree as it was first made: DATA and the job files of an earlier
+    // case go first.
+    void remakeRunTree()
+    {
+        fs::remove_all(dir.path() + "/DATA");
+        for (const char* f : {"STATWALK1.EDF", "STATWALK2.EDF"})
+            fs::remove(dir.path() + "/" + f);
+        makeRunTree();
+    }
+
     // DATA/digits: three words, recordings s1 and s2 (.lab, .par, .rec), the
     // work directories dtw1 and hmm1 (trained with c1 and ene, 5 states, 2
     // mixtures), and the word-string recording w1.
@@ -385,10 +395,7 @@ TEST_F(RunModeFixture, EveryModeStartsWithItsCallsFilesAndPrograms)
     for (const ModeRow& row : rows) {
         SCOPED_TRACE(row.name);
         // A fresh program folder and wizard for every row.
-        fs::remove_all(dir.path() + "/DATA");
-        for (const char* f : {"STATWALK1.EDF", "STATWALK2.EDF"})
-            fs::remove(dir.path() + "/" + f);
-        makeRunTree();
+        remakeRunTree();
         Pass pass = row.pass;
         if (!pass.experiment.empty())
             pass.experiment = experiment(std::stoi(pass.experiment), "dtw1");
@@ -828,10 +835,7 @@ TEST_F(RunModeFixture, AStartThatFailsStopsAtTheFirstFailure)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        fs::remove_all(dir.path() + "/DATA");
-        for (const char* f : {"STATWALK1.EDF", "STATWALK2.EDF"})
-            fs::remove(dir.path() + "/" + f);
-        makeRunTree();
+        remakeRunTree();
         controls.log.failures.clear();
         programs = FakePrograms{};
         programs.opensCaption = std::string("Statwalk in mode: ") + state.ModeNames(row.pass.mode);
@@ -899,10 +903,7 @@ TEST_F(RunModeFixture, AnUnusableRecordingStopsEveryStartBeforeAnythingIsWritten
     for (const Row& row : rows)
         for (const bool emptyLab : {true, false}) {
             SCOPED_TRACE(std::string(row.name) + (emptyLab ? ", empty .lab" : ", no .par"));
-            fs::remove_all(dir.path() + "/DATA");
-            for (const char* f : {"STATWALK1.EDF", "STATWALK2.EDF"})
-                fs::remove(dir.path() + "/" + f);
-            makeRunTree();
+            remakeRunTree();
             w.cmdPrevious_Click();
             host.messages.clear();
             ASSERT_TRUE(walkTo(w, row.pass, host)) << joined(host.messages);
@@ -1197,19 +1198,22 @@ TEST_F(RunModeFixture, AWorkDirectoryOfTheOtherKindIsNamedBeforeItsWordSetsAreRe
         {"HMM Training in the models' folder", {.mode = 3, .refs = {"s2"}, .workDir = "hmm1"}, false, ""},
         {"HMM Training in an empty folder", {.mode = 3, .refs = {"s2"}, .workDir = "dtw1"}, false, ""},
         {"DTW Matching in a DTW folder", {.mode = 2, .file = "s1", .refs = {"s2"}, .workDir = "dtw1"}, true, ""},
+        {"DTW Matching among models without their trainer configuration",
+         {.mode = 2, .file = "s1", .refs = {"s2"}, .workDir = "hmm2"}, false,
+         "The work directory hmm2 holds HMM models (made by HMM Training), not DTW references. DTW Matching writes "
+         "its word sets there with the features chosen for it" + hmmEnd},
     };
     for (const Row& row : rows) {
         for (const bool ok : {false, true}) {
             SCOPED_TRACE(std::string(row.name) + (ok ? ", OK" : ", Cancel"));
-            fs::remove_all(dir.path() + "/DATA");
-            for (const char* f : {"STATWALK1.EDF", "STATWALK2.EDF"})
-                fs::remove(dir.path() + "/" + f);
-            makeRunTree();
+            remakeRunTree();
             // The models' folder as training leaves it: models and the word
             // sets they were trained on.
             writeFile(voc() / "hmm1" / "one.mod", "model");
             for (const char* f : {"s1.LB", "s1.PR", "s2.LB", "s2.PR"})
                 writeFile(voc() / "hmm1" / f, "HMM features");
+            // Models whose folder lost its copy of the trainer configuration.
+            writeFile(voc() / "hmm2" / "two.mod", "model");
             if (row.dtwSets)
                 for (const char* f : {"s2.LB", "s2.PR", "x.lb", "x.pr"})
                     writeFile(voc() / "dtw1" / f, "DTW features");

@@ -305,6 +305,28 @@ TEST_F(WizardFixture, ConditionsThatKeepAPage)
     }
 }
 
+// Next refused over word strings that are all empty leaves one empty string
+// selected, so a double-click on a word starts it.
+TEST_F(WizardFixture, AllEmptyWordStringsLeaveOneToFill)
+{
+    makeTree();
+    w.cmdPrevious_Click();
+    for (int step = 0; step < 10 && w.currentPage() != PageNewVocabulary; ++step) {
+        fillPage(w, ModeSpeechRecording, Vocab::Strings);
+        w.cmdNext_Click();
+    }
+    ASSERT_EQ(w.currentPage(), PageNewVocabulary);
+    w.controls.lstString = {"", ""};
+    w.controls.lstStringIndex = 1;
+    w.cmdNext_Click();
+    EXPECT_EQ(w.currentPage(), PageNewVocabulary);
+    EXPECT_EQ(w.controls.lstString, std::vector<std::string>{""});
+    EXPECT_EQ(w.controls.lstStringIndex, 0);
+    w.controls.lstStrTextIndex = 1;
+    w.lstStrText_DblClick();
+    EXPECT_EQ(w.controls.lstString, std::vector<std::string>{"two"});
+}
+
 // Whatever page a user presses Next on before choosing anything, and after a
 // valid choice, the wizard either goes on or says why it stays.
 TEST_F(WizardFixture, NoNextStaysWithoutSayingWhy)

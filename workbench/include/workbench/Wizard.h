@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -515,6 +516,13 @@ ExperimentFields experimentFields(int mode);
 // True when a file name chosen for an experiment file ends in ".cfv" in any
 // letter case.
 bool hasExperimentSuffix(const std::string& fileName);
+
+// True when `mode` is one of `modes`.
+bool modeIn(int mode, std::initializer_list<int> modes);
+
+// True when two names are the same whatever their letter case (vocabulary
+// folders, recordings, the words of a vocabulary).
+bool sameNameNoCase(const std::string& a, const std::string& b);
 
 // The value of a number box (the prune threshold, the run-time message
 // boxes): digits only, at most 9 of them; empty reads 0.  False for anything
